@@ -1,0 +1,177 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/scene_loader.h"
+
+namespace nw {
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+    settings_.open(config_.dataDir, &log_);
+    scene_ = std::make_unique<Scene>(*this, "");
+    registerCoreComponents(registry_);
+}
+
+Engine::~Engine() {
+    if (scene_) {
+        for (auto& s : systems_) s->sceneUnloading(*scene_);
+        scene_->unload();
+    }
+    sequencer_.clear();
+    scene_.reset();
+    settings_.saveNow();
+}
+
+void Engine::sortSystems() {
+    std::stable_sort(systems_.begin(), systems_.end(),
+                     [](const auto& a, const auto& b) { return a->order() < b->order(); });
+}
+
+static bool readFile(const std::filesystem::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool Engine::loadSceneIndex(std::string& err) {
+    const auto path = config_.contentDir / "scenes" / "index.json";
+    std::string text;
+    if (!readFile(path, text)) {
+        err = "cannot read the scene index " + path.string();
+        return false;
+    }
+    const json j = json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        err = path.string() + ": the scene index must map scene names to files";
+        return false;
+    }
+    sceneIndex_.clear();
+    for (auto& [name, file] : j.items()) {
+        if (!file.is_string()) {
+            err = path.string() + ": scene \"" + name + "\" must name a file";
+            return false;
+        }
+        sceneIndex_[name] = file.get<std::string>();
+    }
+    return true;
+}
+
+std::filesystem::path Engine::sceneFile(const std::string& name) const {
+    auto it = sceneIndex_.find(name);
+    if (it == sceneIndex_.end()) return {};
+    return config_.contentDir / "scenes" / it->second;
+}
+
+bool Engine::loadSceneNow(const std::string& name, std::string& err) {
+    const auto path = sceneFile(name);
+    std::string text;
+    if (path.empty()) {
+        err = "there is no scene named \"" + name + "\"";
+    } else if (!readFile(path, text)) {
+        err = "cannot read scene file " + path.string();
+    } else {
+        return loadSceneFromJson(name, text, path.string(), err);
+    }
+    // Leave an empty scene rather than the old one half torn down.
+    if (scene_) {
+        for (auto& s : systems_) s->sceneUnloading(*scene_);
+        scene_->unload();
+    }
+    scene_ = std::make_unique<Scene>(*this, name);
+    loadError_ = err;
+    log_.error(err);
+    return false;
+}
+
+bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
+                               const std::string& file, std::string& err) {
+    // Stored settings are the one thing that outlives a scene; make sure they are on disk.
+    settings_.saveNow();
+    if (scene_) {
+        for (auto& s : systems_) s->sceneUnloading(*scene_);
+        scene_->unload();
+    }
+    sequencer_.clear();
+    assets_.clearPerScene();
+    scene_ = std::make_unique<Scene>(*this, name);
+
+    json doc = json::parse(text, nullptr, false);
+    bool ok = true;
+    if (doc.is_discarded()) {
+        // Parse again with exceptions on, for the position of the fault.
+        try {
+            const json again = json::parse(text);
+            (void)again;
+        } catch (const json::parse_error& e) {
+            err = file + ": not valid JSON (" + e.what() + ")";
+        }
+        if (err.empty()) err = file + ": not valid JSON";
+        ok = false;
+    } else {
+        ok = buildScene(*this, *scene_, doc, file, err);
+    }
+    if (!ok) {
+        scene_ = std::make_unique<Scene>(*this, name);
+        loadError_ = err;
+        log_.error(err);
+        return false;
+    }
+    loadError_.clear();
+    history_.push_back({name, time_.time});
+    for (auto& s : systems_) s->sceneLoaded(*scene_);
+    scene_->begin();
+    return true;
+}
+
+void Engine::performLoad(const std::string& name) {
+    std::string err;
+    loadSceneNow(name, err);
+}
+
+void Engine::frame(float realDelta) {
+    // Frame time: real time since the last frame, capped, times the time scale.
+    const float unscaled = std::clamp(realDelta, 0.0f, Time::kMaxFrame);
+    time_.unscaledDeltaTime = unscaled;
+    time_.deltaTime = unscaled * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += unscaled;
+    ++time_.frameCount;
+    sequencer_.setClock(time_.time, time_.frameCount);
+    input_.updateAxes(unscaled);
+    for (auto& s : systems_) s->beginFrame();
+
+    // 2. Fixed steps (none while the time scale is 0).
+    if (time_.timeScale > 0) {
+        time_.fixedAccumulator += time_.deltaTime;
+        while (time_.fixedAccumulator >= Time::kFixedStep - 1e-7) {
+            time_.fixedAccumulator -= Time::kFixedStep;
+            scene_->runFixedUpdate();
+            for (auto& s : systems_) s->fixedStep(Time::kFixedStep);
+        }
+    }
+    // 3. Per-frame hooks. 4. Timed sequences.
+    scene_->runUpdate();
+    sequencer_.resume(time_.time, time_.frameCount);
+    // 5. Agents, animation, audio. 6. Cameras and the user interface.
+    for (auto& s : systems_) s->lateUpdate(time_.deltaTime);
+    if (renderEnabled)
+        for (auto& s : systems_) s->render();
+    for (auto& s : systems_) s->endFrame();
+    scene_->endFrame();
+    // 7. A scene load asked for during the frame.
+    if (pendingLoad_) {
+        const std::string name = std::move(*pendingLoad_);
+        pendingLoad_.reset();
+        performLoad(name);
+    }
+    settings_.flush(time_.unscaledTime);
+}
+
+void registerCoreComponents(ComponentRegistry&) {}
+
+}  // namespace nw

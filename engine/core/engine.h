@@ -1,0 +1,126 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene.h"
+#include "engine/core/sequencer.h"
+#include "engine/core/settings.h"
+#include "engine/core/system.h"
+#include "engine/core/time.h"
+
+namespace nw {
+
+struct EngineConfig {
+    std::filesystem::path contentDir;  // scenes/, prefabs/, sounds/, ... below it
+    std::filesystem::path dataDir;     // settings.json and screenshots; empty: memory only
+    std::uint64_t seed = 1;
+    std::string language = "en";       // normalised system language code
+    bool headless = false;
+    bool peaceful = false;             // threats take no part in the run
+};
+
+struct SceneLoadRecord {
+    std::string name;
+    double at;  // game time of the load
+};
+
+// The engine: services, the loaded scene, the systems and the frame.
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineConfig& config() const { return config_; }
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+    Settings& settings() { return settings_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    AssetStore& assets() { return assets_; }
+    ComponentRegistry& registry() { return registry_; }
+    Sequencer& sequencer() { return sequencer_; }
+    Scene& scene() { return *scene_; }
+    const std::string& language() const { return config_.language; }
+
+    // --- Systems ---
+    template <class T>
+    T& addSystem(std::unique_ptr<T> s) {
+        T& ref = *s;
+        systems_.push_back(std::move(s));
+        sortSystems();
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // --- Scenes ---
+    // The scene index (content/scenes/index.json) maps scene names to files.
+    bool loadSceneIndex(std::string& err);
+    // Asks for a load at the end of this frame; the whole scene is replaced.
+    void loadScene(std::string name) { pendingLoad_ = std::move(name); }
+    // Loads at once (start-up, tests). False with the message in err: the file, object,
+    // component and field are named. The engine is then left with an empty scene.
+    bool loadSceneNow(const std::string& name, std::string& err);
+    // Loads a scene from JSON text (tests, tools). `file` names it in messages.
+    bool loadSceneFromJson(const std::string& name, const std::string& text,
+                           const std::string& file, std::string& err);
+    const std::string& sceneLoadError() const { return loadError_; }
+    const std::vector<SceneLoadRecord>& sceneHistory() const { return history_; }
+    std::filesystem::path sceneFile(const std::string& name) const;
+
+    // --- The frame ---
+    // One frame with this much real (or fixed) time since the last. The host polls input
+    // into input() before calling it.
+    void frame(float realDelta);
+    // Whether render() runs this frame (headless runs render only for screenshots).
+    bool renderEnabled = true;
+
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // A button's screen-space centre by scene object id, for "press" in input scripts;
+    // set by the user-interface system. Empty when the object is missing or hidden.
+    std::function<std::optional<vec2>(const std::string& id)> buttonCentre;
+
+private:
+    void sortSystems();
+    void performLoad(const std::string& name);
+
+    EngineConfig config_;
+    Time time_;
+    Input input_;
+    Settings settings_;
+    Log log_;
+    Random random_;
+    AssetStore assets_;
+    ComponentRegistry registry_;
+    Sequencer sequencer_;
+    std::vector<std::unique_ptr<System>> systems_;
+    std::unique_ptr<Scene> scene_;
+    std::map<std::string, std::string> sceneIndex_;
+    std::optional<std::string> pendingLoad_;
+    std::string loadError_;
+    std::vector<SceneLoadRecord> history_;
+    bool quitRequested_ = false;
+};
+
+// Registers the components the core itself provides.
+void registerCoreComponents(ComponentRegistry& registry);
+
+}  // namespace nw

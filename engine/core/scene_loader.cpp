@@ -1,0 +1,318 @@
+#include "engine/core/scene_loader.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+
+namespace nw {
+
+namespace {
+
+using json = nlohmann::json;
+
+struct Spec {
+    std::string id;
+    std::string scope;     // prefix for references made inside a prefab ("" at scene level)
+    const json* entry;     // the object entry (in the scene or in a prefab)
+    const json* instance;  // the prefab instance entry for a prefab root, else null
+    const json* overrides; // the instance's "overrides" for this object, or null
+    std::string file;      // where the entry is written
+    GameObject* obj = nullptr;
+};
+
+class Loader final : public FieldContext {
+public:
+    Loader(Engine& e, Scene& s, std::string file) : engine_(e), scene_(s), file_(std::move(file)) {}
+
+    bool run(const json& doc, std::string& err);
+
+    GameObject* object(std::string_view id) override {
+        if (!scope_.empty()) {
+            auto it = ids_.find(scope_ + "/" + std::string(id));
+            if (it != ids_.end()) return it->second;
+        }
+        auto it = ids_.find(std::string(id));
+        return it == ids_.end() ? nullptr : it->second;
+    }
+    std::shared_ptr<Asset> asset(std::string_view kind, std::string_view name,
+                                 std::string& err) override {
+        return engine_.assets().get(kind, name, err);
+    }
+    const ComponentType* componentType(std::string_view name) override {
+        return engine_.registry().find(name);
+    }
+
+private:
+    bool expand(const json& entry, const std::string& scope, const std::string& file,
+                const json* instance, const json* overrides, int depth, std::string& err);
+    const json* prefab(const std::string& name, std::string& err);
+    bool fail(std::string& err, const Spec* s, const std::string& comp, const std::string& field,
+              const std::string& what) {
+        err = (s ? s->file : file_) + ":";
+        if (s) err += " object \"" + s->id + "\"";
+        if (!comp.empty()) err += ", component \"" + comp + "\"";
+        if (!field.empty()) err += ", field \"" + field + "\"";
+        err += (s ? ": " : " ") + what;
+        return false;
+    }
+
+    Engine& engine_;
+    Scene& scene_;
+    std::string file_;
+    std::string scope_;
+    std::vector<Spec> specs_;
+    std::unordered_map<std::string, GameObject*> ids_;
+    std::map<std::string, json> prefabs_;
+};
+
+const std::vector<std::string> kObjectKeys = {"id",       "name",     "tag",        "active",
+                                              "parent",   "position", "rotation",   "scale",
+                                              "components", "prefab", "overrides", "comment"};
+
+bool knownKey(const std::string& k) {
+    for (const auto& x : kObjectKeys)
+        if (x == k) return true;
+    return false;
+}
+
+const json* prefabRoot(const json& p) {
+    for (const auto& o : p["objects"])
+        if (!o.contains("parent")) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+const json* Loader::prefab(const std::string& name, std::string& err) {
+    if (auto it = prefabs_.find(name); it != prefabs_.end()) return &it->second;
+    const auto path = engine_.config().contentDir / "prefabs" / (name + ".json");
+    std::ifstream in(path);
+    if (!in) {
+        err = "prefab \"" + name + "\" not found (" + path.string() + ")";
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    json j = json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+        err = path.string() + ": not a prefab (expected {\"objects\": [...]})";
+        return nullptr;
+    }
+    return &(prefabs_[name] = std::move(j));
+}
+
+bool Loader::expand(const json& entry, const std::string& scope, const std::string& file,
+                    const json* instance, const json* overrides, int depth, std::string& err) {
+    Spec probe{"?", scope, &entry, instance, overrides, file};
+    if (!entry.is_object()) return fail(err, &probe, "", "", "an object entry must be a JSON object");
+    if (!entry.contains("id") || !entry["id"].is_string() || entry["id"].get<std::string>().empty())
+        return fail(err, &probe, "", "", "every object needs a string \"id\"");
+    const std::string localId = entry["id"].get<std::string>();
+    probe.id = localId;
+    for (auto& [k, v] : entry.items())
+        if (!knownKey(k) && k.rfind("//", 0) != 0)
+            return fail(err, &probe, "", "", "unknown key \"" + k + "\"");
+
+    if (entry.contains("prefab")) {
+        if (depth > 8) return fail(err, &probe, "", "", "prefabs nest too deep");
+        if (!entry["prefab"].is_string()) return fail(err, &probe, "", "", "\"prefab\" must be a name");
+        const std::string pname = entry["prefab"].get<std::string>();
+        std::string perr;
+        const json* p = prefab(pname, perr);
+        if (!p) return fail(err, &probe, "", "prefab", perr);
+        const json* root = prefabRoot(*p);
+        if (!root) return fail(err, &probe, "", "prefab", "prefab \"" + pname + "\" has no root object");
+        const std::string instId = scope.empty() ? localId : scope + "/" + localId;
+        const json* ovr = entry.contains("overrides") ? &entry["overrides"] : nullptr;
+        if (ovr && !ovr->is_object())
+            return fail(err, &probe, "", "overrides", "must be an object keyed by prefab object id");
+        const std::string pfile = "prefab " + pname;
+        for (const auto& o : (*p)["objects"]) {
+            const bool isRoot = &o == root;
+            const json* own = nullptr;
+            if (ovr && o.contains("id") && o["id"].is_string()) {
+                const std::string key = isRoot ? "" : o["id"].get<std::string>();
+                if (ovr->contains(key)) own = &(*ovr)[key];
+                else if (isRoot && ovr->contains(o["id"].get<std::string>()))
+                    own = &(*ovr)[o["id"].get<std::string>()];
+            }
+            if (isRoot) {
+                // The root takes the instance's id, so the scene refers to it by that name.
+                if (!expand(o, instId + "#root", pfile, &entry, own, depth + 1, err)) return false;
+                Spec& s = specs_.back();
+                s.id = instId;
+                s.scope = instId;
+            } else {
+                if (!expand(o, instId, pfile, nullptr, own, depth + 1, err)) return false;
+            }
+        }
+        return true;
+    }
+    const std::string id = scope.empty() ? localId : scope + "/" + localId;
+    specs_.push_back(Spec{id, scope, &entry, instance, overrides, file});
+    return true;
+}
+
+bool Loader::run(const json& doc, std::string& err) {
+    if (!doc.is_object()) return fail(err, nullptr, "", "", "a scene must be a JSON object");
+    for (auto& [k, v] : doc.items())
+        if (k != "objects" && k != "settings" && k.rfind("//", 0) != 0)
+            return fail(err, nullptr, "", "", "unknown key \"" + k + "\" at the top");
+    if (!doc.contains("objects") || !doc["objects"].is_array())
+        return fail(err, nullptr, "", "", "a scene needs an \"objects\" list");
+    if (doc.contains("settings")) {
+        if (!doc["settings"].is_object()) return fail(err, nullptr, "", "", "\"settings\" must be an object");
+        scene_.setSettings(doc["settings"]);
+    }
+    for (const auto& entry : doc["objects"])
+        if (!expand(entry, "", file_, nullptr, nullptr, 0, err)) return false;
+
+    // Pass 1: objects, names, tags, ids.
+    for (Spec& s : specs_) {
+        if (ids_.count(s.id)) return fail(err, &s, "", "id", "the id is used twice");
+        const json& e = *s.entry;
+        const json* inst = s.instance;
+        auto pick = [&](const char* key) -> const json* {
+            if (inst && inst->contains(key)) return &(*inst)[key];
+            if (e.contains(key)) return &e[key];
+            return nullptr;
+        };
+        std::string name = s.id;
+        if (const json* n = pick("name")) {
+            if (!n->is_string()) return fail(err, &s, "", "name", "must be a string");
+            name = n->get<std::string>();
+        }
+        GameObject& obj = scene_.createObject(name);
+        s.obj = &obj;
+        ids_[s.id] = &obj;
+        if (const json* t = pick("tag")) {
+            if (!t->is_string()) return fail(err, &s, "", "tag", "must be a string");
+            obj.setTag(t->get<std::string>());
+        }
+    }
+    // Pass 2: parents and local transforms.
+    for (Spec& s : specs_) {
+        const json& e = *s.entry;
+        const json* inst = s.instance;
+        auto pick = [&](const char* key) -> const json* {
+            if (inst && inst->contains(key)) return &(*inst)[key];
+            if (e.contains(key)) return &e[key];
+            return nullptr;
+        };
+        scope_ = inst ? std::string() : s.scope;
+        if (inst && !s.scope.empty()) {
+            // A prefab root's parent is written on the instance, in the instance's scope.
+            const auto slash = s.scope.rfind('/');
+            scope_ = slash == std::string::npos ? "" : s.scope.substr(0, slash);
+        }
+        if (const json* p = pick("parent")) {
+            GameObject* parent = nullptr;
+            std::string perr;
+            if (!FieldCodec<GameObject*>::read(*p, parent, *this, perr))
+                return fail(err, &s, "", "parent", perr);
+            if (parent == s.obj || (parent && parent->transform().isChildOf(s.obj->transform())))
+                return fail(err, &s, "", "parent", "an object cannot be its own ancestor");
+            if (parent) s.obj->transform().setParent(&parent->transform(), false);
+        }
+        Transform& t = s.obj->transform();
+        std::string terr;
+        if (const json* v = pick("position")) {
+            vec3 p;
+            if (!FieldCodec<vec3>::read(*v, p, *this, terr)) return fail(err, &s, "", "position", terr);
+            t.setLocalPosition(p);
+        }
+        if (const json* v = pick("rotation")) {
+            quat q;
+            if (!FieldCodec<quat>::read(*v, q, *this, terr)) return fail(err, &s, "", "rotation", terr);
+            t.setLocalRotation(q);
+        }
+        if (const json* v = pick("scale")) {
+            vec3 sc;
+            if (!FieldCodec<vec3>::read(*v, sc, *this, terr)) return fail(err, &s, "", "scale", terr);
+            t.setLocalScale(sc);
+        }
+        if (const json* a = pick("active")) {
+            if (!a->is_boolean()) return fail(err, &s, "", "active", "must be true or false");
+            s.obj->initActiveSelf(a->get<bool>());
+        }
+    }
+    // Pass 3: components.
+    struct Made {
+        Spec* spec;
+        const json* fields;
+        Component* comp;
+        const ComponentType* type;
+    };
+    std::vector<Made> made;
+    for (Spec& s : specs_) {
+        const json& e = *s.entry;
+        if (!e.contains("components")) continue;
+        if (!e["components"].is_array()) return fail(err, &s, "", "components", "must be a list");
+        for (const auto& c : e["components"]) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                return fail(err, &s, "", "components", "each component needs a \"type\"");
+            const std::string tname = c["type"].get<std::string>();
+            const ComponentType* type = engine_.registry().find(tname);
+            if (!type || !type->make)
+                return fail(err, &s, tname, "", "unknown component type \"" + tname + "\"");
+            made.push_back({&s, &c, engine_.registry().create(*type, *s.obj), type});
+        }
+    }
+    // Pass 4: fields, then the instance's overrides, then required references.
+    for (Made& m : made) {
+        scope_ = m.spec->scope;
+        for (auto& [key, value] : m.fields->items()) {
+            if (key == "type" || key.rfind("//", 0) == 0) continue;
+            const FieldInfo* f = m.type->field(key);
+            if (!f) return fail(err, m.spec, m.type->name, key, "no such field");
+            std::string ferr;
+            if (!f->read(*m.comp, value, *this, ferr)) return fail(err, m.spec, m.type->name, key, ferr);
+        }
+    }
+    for (Spec& s : specs_) {
+        if (!s.overrides) continue;
+        if (!s.overrides->is_object())
+            return fail(err, &s, "", "overrides", "must map component types to fields");
+        // Overrides are written in the scene, so their references are read at scene level.
+        scope_ = "";
+        for (auto& [tname, fields] : s.overrides->items()) {
+            const ComponentType* type = engine_.registry().find(tname);
+            Component* target = nullptr;
+            if (type)
+                for (const auto& c : s.obj->components())
+                    if (c->type() == type) {
+                        target = c.get();
+                        break;
+                    }
+            if (!target)
+                return fail(err, &s, tname, "", "override names a component the object does not have");
+            if (!fields.is_object()) return fail(err, &s, tname, "", "override must be an object");
+            for (auto& [key, value] : fields.items()) {
+                const FieldInfo* f = type->field(key);
+                if (!f) return fail(err, &s, tname, key, "no such field");
+                std::string ferr;
+                if (!f->read(*target, value, *this, ferr)) return fail(err, &s, tname, key, ferr);
+            }
+        }
+    }
+    for (Made& m : made)
+        for (const FieldInfo& f : m.type->fields)
+            if (f.required && f.empty(*m.comp))
+                return fail(err, m.spec, m.type->name, f.name, "is required and was left empty");
+
+    // Activation in the hierarchy, from the roots down.
+    for (Spec& s : specs_)
+        if (!s.obj->transform().parent()) s.obj->refreshHierarchy();
+    return true;
+}
+
+bool buildScene(Engine& engine, Scene& scene, const nlohmann::json& doc, const std::string& file,
+                std::string& err) {
+    Loader loader(engine, scene, file);
+    return loader.run(doc, err);
+}
+
+}  // namespace nw
