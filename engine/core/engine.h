@@ -27,6 +27,7 @@ struct EngineConfig {
     std::string language = "en";       // normalised system language code
     bool headless = false;
     bool peaceful = false;             // threats take no part in the run
+    bool autoplay = false;             // the walkthrough player plays
 };
 
 struct SceneLoadRecord {

@@ -1,0 +1,229 @@
+#include "app/run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/input_script.h"
+#include "engine/nav/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/window.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/install.h"
+
+namespace nw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The content folder: the one given, else the one installed beside the executable, else
+// the source tree's (a build that was never installed).
+fs::path findContent(const Options& o, const fs::path& exeDir) {
+    if (!o.contentDir.empty()) return o.contentDir;
+    for (const fs::path& p : {exeDir / "content", exeDir / ".." / "share" / "nightwail" / "content"})
+        if (fs::exists(p / "scenes" / "index.json")) return p;
+#ifdef NW_SOURCE_CONTENT_DIR
+    return NW_SOURCE_CONTENT_DIR;
+#else
+    return exeDir / "content";
+#endif
+}
+
+bool readText(const fs::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+nlohmann::json makeReport(Engine& engine) {
+    using nlohmann::json;
+    json r;
+    r["scene"] = engine.scene().name();
+    json scenes = json::array();
+    for (const SceneLoadRecord& s : engine.sceneHistory())
+        scenes.push_back({{"name", s.name}, {"at", std::round(s.at * 1000.0) / 1000.0}});
+    r["scenes"] = scenes;
+    r["frames"] = engine.time().frameCount;
+    r["time"] = engine.time().time;
+    r["player"] = nullptr;
+    if (GameObject* p = engine.scene().findWithTag("Player")) {
+        const vec3 pos = p->transform().position();
+        r["player"] = json::array({pos.x, pos.y, pos.z});
+    }
+    r["log"] = engine.log().lines();
+    r["warnings"] = engine.log().warnings();
+    json settings = json::object();
+    for (const auto& [k, v] : engine.settings().values())
+        std::visit([&](const auto& x) { settings[k] = x; }, v);
+    r["settings"] = settings;
+    if (!engine.sceneLoadError().empty()) r["error"] = engine.sceneLoadError();
+    return r;
+}
+
+bool writeReport(Engine& engine, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    out << makeReport(engine).dump(2) << "\n";
+    return static_cast<bool>(out);
+}
+
+// Shows a message a player understands: a dialog when there is a window, always stderr.
+void tellPlayer(const std::string& message, bool windowed) {
+    std::fprintf(stderr, "nightwail: %s\n", message.c_str());
+    if (windowed) showErrorDialog("Nightwail", message);
+}
+
+}  // namespace
+
+int runGame(const Options& o, const fs::path& exeDir) {
+    // Input script first: a bad script is the caller's mistake, named by its line.
+    std::vector<ScriptEvent> script;
+    if (!o.inputFile.empty()) {
+        std::string text, err;
+        if (!readText(o.inputFile, text)) {
+            std::fprintf(stderr, "nightwail: cannot read input script %s\n", o.inputFile.c_str());
+            return kExitBadInput;
+        }
+        if (!parseInputScript(text, o.inputFile, script, err)) {
+            std::fprintf(stderr, "nightwail: %s\n", err.c_str());
+            return kExitBadInput;
+        }
+    }
+
+    EngineConfig cfg;
+    cfg.contentDir = findContent(o, exeDir);
+    cfg.dataDir = o.dataDir.empty() ? fs::path(userDataDir()) : fs::path(o.dataDir);
+    cfg.seed = o.seed;
+    cfg.language = normalizeLanguage(o.lang.empty() ? preferredLanguage() : o.lang);
+    cfg.headless = o.headless;
+    cfg.peaceful = o.peaceful;
+    cfg.autoplay = o.autoplay;
+    Engine engine(cfg);
+
+    installPhysics(engine);
+    installNavigation(engine);
+    installRender(engine);
+    installUi(engine);
+    installAudio(engine, o.headless);
+    installAnimation(engine);
+    installGame(engine);
+
+    if (!o.exportSounds.empty()) {
+        std::string err;
+        if (!exportSounds(engine, o.exportSounds, err)) {
+            std::fprintf(stderr, "nightwail: %s\n", err.c_str());
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
+
+    // A window for play, an offscreen one for headless screenshots, none otherwise.
+    std::unique_ptr<Window> window;
+    const bool wantsPicture = !o.headless || !o.screenshot.empty();
+    if (wantsPicture) {
+        WindowConfig wc;
+        wc.offscreen = o.headless;
+        if (o.headless) {
+            wc.width = 1920;
+            wc.height = 1080;
+        }
+        if (o.width > 0) {
+            wc.width = o.width;
+            wc.height = o.height;
+        }
+        std::string err;
+        window = Window::open(wc, err);
+        if (!window) {
+            tellPlayer("cannot open the game's window: " + err, false);
+            return kExitFailure;
+        }
+        engine.input().setScreenSize(window->size());
+        if (auto* rs = engine.system<RenderSystem>()) rs->setWindow(window.get());
+    } else {
+        engine.input().setScreenSize({1920, 1080});
+    }
+    engine.renderEnabled = !o.headless;
+
+    std::string err;
+    if (!engine.loadSceneIndex(err) || !engine.loadSceneNow(o.scene, err)) {
+        tellPlayer(err, !o.headless);
+        if (!o.report.empty()) writeReport(engine, o.report);
+        return kExitSceneFailed;
+    }
+
+    ScriptPlayer player(std::move(script));
+    bool screenshotTaken = false;
+    int status = kExitOk;
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    constexpr double kEps = 1e-9;
+
+    for (;;) {
+        Time& t = engine.time();
+        const double dt = o.headless ? o.dt : [&] {
+            const auto now = Clock::now();
+            const double d = std::chrono::duration<double>(now - last).count();
+            last = now;
+            return d;
+        }();
+        if (o.frames && static_cast<long long>(t.frameCount) >= *o.frames) break;
+        if (o.seconds && t.unscaledTime + kEps >= *o.seconds) break;
+
+        engine.input().beginFrame();
+        if (window && !window->pollEvents(engine.input())) break;
+        player.apply(engine, t.unscaledTime + std::min(dt, static_cast<double>(Time::kMaxFrame)));
+
+        // Headless runs render only the frame of the screenshot.
+        const bool shotDue = !o.screenshot.empty() && !screenshotTaken &&
+                             t.unscaledTime + dt + kEps >= *o.screenshotAt;
+        if (o.headless) engine.renderEnabled = shotDue;
+        engine.frame(static_cast<float>(dt));
+
+        if (shotDue) {
+            screenshotTaken = true;
+            std::string serr;
+            auto* rs = engine.system<RenderSystem>();
+            if (!rs || !rs->screenshotNow(o.screenshot, serr))
+                std::fprintf(stderr, "nightwail: screenshot failed: %s\n", serr.c_str());
+        }
+        if (!engine.sceneLoadError().empty()) {
+            tellPlayer(engine.sceneLoadError(), !o.headless);
+            status = kExitSceneFailed;
+            break;
+        }
+        if (engine.quitRequested()) break;
+        if (window) {
+            window->setCursorVisible(engine.input().cursorVisible());
+            window->swap();
+            // With a target frame rate the loop paces itself; with none, vsync does.
+            const int fps = engine.time().targetFrameRate;
+            window->setVsync(fps <= 0);
+            if (fps > 0) {
+                const auto frameEnd = last + std::chrono::duration<double>(1.0 / fps);
+                std::this_thread::sleep_until(
+                    std::chrono::time_point_cast<Clock::duration>(frameEnd));
+            }
+        }
+    }
+    engine.settings().saveNow();
+    if (!o.report.empty() && !writeReport(engine, o.report)) {
+        std::fprintf(stderr, "nightwail: cannot write the report %s\n", o.report.c_str());
+        if (status == kExitOk) status = kExitFailure;
+    }
+    return status;
+}
+
+}  // namespace nw
