@@ -63,8 +63,12 @@ bool Engine::loadSceneIndex(std::string& err) {
 
 std::filesystem::path Engine::sceneFile(const std::string& name) const {
     auto it = sceneIndex_.find(name);
-    if (it == sceneIndex_.end()) return {};
-    return config_.contentDir / "scenes" / it->second;
+    if (it != sceneIndex_.end()) return config_.contentDir / "scenes" / it->second;
+    // Developers may start a scene file that is not in the index (test levels).
+    const std::filesystem::path p(name);
+    std::error_code ec;
+    if (p.extension() == ".json" && std::filesystem::is_regular_file(p, ec)) return p;
+    return {};
 }
 
 bool Engine::loadSceneNow(const std::string& name, std::string& err) {
