@@ -1,0 +1,6 @@
+#pragma once
+
+namespace nw {
+struct ComponentRegistry;
+void registerItemComponents(ComponentRegistry& registry);
+}  // namespace nw

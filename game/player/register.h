@@ -1,0 +1,6 @@
+#pragma once
+
+namespace nw {
+struct ComponentRegistry;
+void registerPlayerComponents(ComponentRegistry& registry);
+}  // namespace nw

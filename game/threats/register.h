@@ -1,0 +1,6 @@
+#pragma once
+
+namespace nw {
+struct ComponentRegistry;
+void registerThreatComponents(ComponentRegistry& registry);
+}  // namespace nw

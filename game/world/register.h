@@ -1,0 +1,6 @@
+#pragma once
+
+namespace nw {
+struct ComponentRegistry;
+void registerWorldComponents(ComponentRegistry& registry);
+}  // namespace nw
