@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libepoxy-dev libglm-dev
   libbullet-dev librecast-dev
   libopenal-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback fonts-nanum
   libstb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2

@@ -1,0 +1,218 @@
+#include "engine/ui/batcher.h"
+
+#include <cstddef>
+#include <string>
+
+#include <epoxy/gl.h>
+
+#include "engine/core/log.h"
+
+namespace nw {
+
+namespace {
+
+// The bodies are the common subset of GLSL 3.30 core and GLSL ES 3.00; only the version
+// line differs.
+const char* kVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out float vMode;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aMode;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+uniform sampler2D uSprites;
+uniform sampler2D uGlyphs;
+in vec2 vUv;
+in vec4 vColor;
+in float vMode;
+out vec4 fragColor;
+void main() {
+    vec4 sprite = texture(uSprites, vUv);
+    float coverage = texture(uGlyphs, vUv).r;
+    fragColor = (vMode > 0.5 ? vec4(coverage) : sprite) * vColor;
+}
+)";
+
+GLuint compile(GLenum kind, const char* body, Log& log) {
+    const std::string src = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                                              : "#version 300 es\n"
+                                                                "precision mediump float;\n") +
+                            body;
+    const GLuint s = glCreateShader(kind);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        log.warnOnce("ui.shader", std::string("interface shader does not compile: ") + info);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint makeTexture(GLint internal, GLenum format, int size) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, size, size, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+}  // namespace
+
+bool UiBatcher::contextCurrent() {
+    // Without a current context the GL library answers null rather than a version.
+    return glGetString(GL_VERSION) != nullptr;
+}
+
+bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
+    release();
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertex, log);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment, log);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    const GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetProgramInfoLog(prog, sizeof info, nullptr, info);
+        log.warnOnce("ui.shader", std::string("interface shader does not link: ") + info);
+        glDeleteProgram(prog);
+        return false;
+    }
+    program_ = GlName(prog, [](unsigned id) { glDeleteProgram(id); });
+    glUseProgram(prog);
+    uScreen_ = glGetUniformLocation(prog, "uScreen");
+    glUniform1i(glGetUniformLocation(prog, "uSprites"), 0);
+    glUniform1i(glGetUniformLocation(prog, "uGlyphs"), 1);
+
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    vao_ = GlName(vao, [](unsigned id) { glDeleteVertexArrays(1, &id); });
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    vbo_ = GlName(vbo, [](unsigned id) { glDeleteBuffers(1, &id); });
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = sizeof(UiVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+    glBindVertexArray(0);
+    vboBytes_ = 0;
+
+    const auto delTex = [](unsigned id) { glDeleteTextures(1, &id); };
+    spriteTex_ = GlName(makeTexture(GL_RGBA8, GL_RGBA, spriteAtlasSize), delTex);
+    glyphTex_ = GlName(makeTexture(GL_R8, GL_RED, glyphAtlasSize), delTex);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+void UiBatcher::release() {
+    glyphTex_.reset();
+    spriteTex_.reset();
+    vbo_.reset();
+    vao_.reset();
+    program_.reset();
+    vboBytes_ = 0;
+}
+
+void UiBatcher::uploadSprites(const std::uint8_t* rgba, int size, int y0, int y1) {
+    if (!ready() || y1 <= y0) return;
+    glBindTexture(GL_TEXTURE_2D, spriteTex_.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, size, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    rgba + static_cast<std::size_t>(y0) * size * 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void UiBatcher::uploadGlyphs(const std::uint8_t* coverage, int size, int y0, int y1) {
+    if (!ready() || y1 <= y0) return;
+    glBindTexture(GL_TEXTURE_2D, glyphTex_.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, size, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
+                    coverage + static_cast<std::size_t>(y0) * size);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void UiBatcher::draw(const std::vector<UiVertex>& verts, vec2 screen) {
+    if (!ready() || verts.empty()) return;
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE);
+    const GLboolean blend = glIsEnabled(GL_BLEND), scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint prevProgram = 0, prevVao = 0, prevFbo = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &prevProgram);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevFbo);
+
+    // The interface always goes onto the screen, whatever the 3D view rendered into.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    glUseProgram(program_.get());
+    glUniform2f(uScreen_, screen.x, screen.y);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glyphTex_.get());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, spriteTex_.get());
+    glBindVertexArray(vao_.get());
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_.get());
+    const std::size_t bytes = verts.size() * sizeof(UiVertex);
+    if (bytes > vboBytes_) {
+        vboBytes_ = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+
+    glBindVertexArray(static_cast<GLuint>(prevVao));
+    glUseProgram(static_cast<GLuint>(prevProgram));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    if (depth) glEnable(GL_DEPTH_TEST);
+    if (cull) glEnable(GL_CULL_FACE);
+    if (!blend) glDisable(GL_BLEND);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+}  // namespace nw

@@ -1,0 +1,69 @@
+#pragma once
+// Sprites: the pictures of the user interface (buttons, panels, the joystick, item icons),
+// drawn at load time from the shape recipes in content/ui/sprites.json. No art files.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/assets.h"
+#include "engine/core/math.h"
+
+namespace nw {
+
+class Log;
+
+// "asset:sprite/NAME". Straight (not premultiplied) RGBA8 pixels, row 0 at the bottom.
+class Sprite : public Asset {
+  public:
+    static constexpr const char* kKind = "sprite";
+
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    // Nine-slice border in sprite pixels (left, bottom, right, top): those edges keep their
+    // size when the image is stretched; zero means the sprite stretches as a whole.
+    vec4 border{0, 0, 0, 0};
+
+    // Where the interface's sprite atlas holds it (written by the user-interface system).
+    unsigned atlasId = 0;
+    int atlasX = -1, atlasY = -1;
+};
+
+// The recipe book: sprite name -> shapes. A recipe:
+//   "button": {"size": [96, 96], "border": 36,
+//              "shapes": [{"roundRect": [2, 2, 94, 94], "radius": 30, "fill": "#20242bf0",
+//                          "stroke": "#aab2bd", "width": 3}, ...]}
+// Coordinates are sprite pixels with the origin at the bottom left. Shapes, painted in order:
+//   roundRect [x0, y0, x1, y1] + radius | rect [x0, y0, x1, y1] | circle [cx, cy, r]
+//   ring [cx, cy, r] + width | line [x0, y0, x1, y1] + width (round caps)
+//   path [[x, y], ...] + width (+ closed) | polygon [[x, y], ...]
+//   arc [cx, cy, r] + from, to (degrees, counter-clockwise from +x) + width
+// Each shape has "fill" (a colour, default white) or "stroke" (a colour) with "width"
+// (an outline of the shape), and "op": "over" (default) or "erase" (cuts a hole).
+class SpriteBook {
+  public:
+    // Reads the book; a missing or broken file is reported once and leaves the book empty,
+    // so every sprite falls back to a plain square.
+    void load(const std::filesystem::path& file, Log& log);
+    void loadJson(const nlohmann::json& doc, const std::string& file, Log& log);
+    bool has(std::string_view name) const { return recipes_.contains(name); }
+    // Builds the named sprite; null with err set when there is no such recipe.
+    std::shared_ptr<Sprite> make(std::string_view name, std::string& err, Log& log) const;
+    std::vector<std::string> names() const;
+    bool loaded() const { return loaded_; }
+
+  private:
+    nlohmann::json recipes_ = nlohmann::json::object();
+    std::string file_;
+    bool loaded_ = false;
+};
+
+// Paints one recipe (the value of a book entry) into a sprite. Faulty shapes are reported
+// (with the sprite's name) and skipped.
+std::shared_ptr<Sprite> paintSprite(const nlohmann::json& recipe, std::string_view name, Log& log);
+
+}  // namespace nw

@@ -1,0 +1,842 @@
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/batcher.h"
+#include "engine/ui/font.h"
+#include "engine/ui/ui.h"
+
+namespace nw {
+
+// One laid-out object of a canvas, in draw order.
+struct UiSystem::Node {
+    GameObject* obj = nullptr;
+    UiRect rect;  // screen pixels
+    float scale = 1;
+    int depth = 0;
+    Image* image = nullptr;  // the first Image on the object
+    bool hidden = false;     // its Image is disabled
+    bool catches = false;
+};
+
+struct UiSystem::Press {
+    int pointerId;
+    GameObject* obj;
+};
+
+// The interface's look where code draws it itself (the slider); the rest is in the sprite
+// recipes. Read from content/ui/style.json.
+struct UiStyle {
+    Color sliderTrack{0.16f, 0.18f, 0.21f, 0.95f};
+    Color sliderFill{0.62f, 0.16f, 0.14f, 1};
+    Color sliderHandle{0.86f, 0.87f, 0.89f, 1};
+    float pressedTint = 0.72f;  // brightness of a held button
+    Color shadow{0, 0, 0, 0.6f};
+};
+
+// Everything drawing needs: fonts (also used headless for shaping), the sprite atlas kept
+// in memory, the GL batcher made on the first draw, and scratch buffers kept between frames.
+struct UiSystem::Draw {
+    static constexpr int kSpriteAtlas = 1024;
+
+    explicit Draw(Log& log) : fonts(log) {}
+    FontSet fonts;
+    UiBatcher gl;
+    UiStyle style;
+    bool glFailed = false;
+    std::vector<UiVertex> verts;
+    // Sprite atlas: premultiplied RGBA8, row 0 at v = 0, shelf-packed; a white block at 0, 0.
+    std::vector<std::uint8_t> sprites;
+    int shelfX = 8, shelfY = 0, shelfH = 8;
+    int dirtyY0 = 0, dirtyY1 = kSpriteAtlas;
+    unsigned atlasId = 0;  // tells sprites placed in an earlier atlas to place themselves again
+    std::shared_ptr<Sprite> bar, knob;
+    bool slidersLoaded = false;
+    // Text scratch.
+    struct Run {
+        int glyph;
+        float advance;
+        char32_t ch;
+    };
+    std::vector<Run> runs;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    std::vector<char32_t> decoded;
+
+    void resetSprites() {
+        sprites.assign(static_cast<std::size_t>(kSpriteAtlas) * kSpriteAtlas * 4, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                for (int k = 0; k < 4; ++k)
+                    sprites[(static_cast<std::size_t>(y) * kSpriteAtlas + x) * 4 + k] = 255;
+        shelfX = 8, shelfY = 0, shelfH = 8;
+        dirtyY0 = 0, dirtyY1 = kSpriteAtlas;
+        static unsigned counter = 0;
+        atlasId = ++counter;
+    }
+
+    // Places a sprite in the atlas; false when it does not fit (it then draws as white).
+    bool place(Sprite& s, Log& log) {
+        if (s.atlasId == atlasId) return s.atlasX >= 0;
+        s.atlasId = atlasId;
+        s.atlasX = s.atlasY = -1;
+        const int pad = 2;
+        if (s.width <= 0 || s.height <= 0 ||
+            s.rgba.size() < static_cast<std::size_t>(s.width) * s.height * 4)
+            return false;
+        if (shelfX + s.width + pad > kSpriteAtlas) {
+            shelfX = 0;
+            shelfY += shelfH + pad;
+            shelfH = 0;
+        }
+        if (shelfY + s.height + pad > kSpriteAtlas || s.width + pad > kSpriteAtlas) {
+            log.warnOnce("ui.spriteatlas", "the interface sprite atlas is full; sprite \"" +
+                                               s.assetName() + "\" and later ones draw plain");
+            return false;
+        }
+        const int x0 = shelfX + pad, y0 = shelfY + pad;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const std::uint8_t* src = &s.rgba[(static_cast<std::size_t>(y) * s.width + x) * 4];
+                std::uint8_t* dst =
+                    &sprites[(static_cast<std::size_t>(y0 + y) * kSpriteAtlas + x0 + x) * 4];
+                const unsigned a = src[3];
+                for (int k = 0; k < 3; ++k)
+                    dst[k] = static_cast<std::uint8_t>((src[k] * a + 127) / 255);
+                dst[3] = static_cast<std::uint8_t>(a);
+            }
+        s.atlasX = x0;
+        s.atlasY = y0;
+        shelfX = x0 + s.width;
+        shelfH = std::max(shelfH, s.height + pad);
+        dirtyY0 = std::min(dirtyY0, y0);
+        dirtyY1 = std::max(dirtyY1, y0 + s.height);
+        return true;
+    }
+
+    void vertex(float x, float y, float u, float v, const vec4& c, float mode) {
+        UiVertex vx{x, y, u, v, {}, mode};
+        // Premultiplied; colours above 1 draw as 1 and alpha below 0 as transparent.
+        const float a = std::clamp(c.w, 0.0f, 1.0f);
+        for (int k = 0; k < 3; ++k)
+            vx.rgba[k] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * a * 255));
+        vx.rgba[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        verts.push_back(vx);
+    }
+    // An axis-aligned quad with uv corners (u0, v0) at (x0, y0) and (u1, v1) at (x1, y1).
+    void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+              const vec4& c, float mode) {
+        vertex(x0, y0, u0, v0, c, mode);
+        vertex(x1, y0, u1, v0, c, mode);
+        vertex(x1, y1, u1, v1, c, mode);
+        vertex(x0, y0, u0, v0, c, mode);
+        vertex(x1, y1, u1, v1, c, mode);
+        vertex(x0, y1, u0, v1, c, mode);
+    }
+    // The same, clipped to [cx0, cx1] x [cy0, cy1], uvs following.
+    void clippedQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                     const vec4& c, float cx0, float cy0, float cx1, float cy1) {
+        if (x1 <= x0 || y1 <= y0) return;
+        const float nx0 = std::max(x0, cx0), nx1 = std::min(x1, cx1);
+        const float ny0 = std::max(y0, cy0), ny1 = std::min(y1, cy1);
+        if (nx1 <= nx0 || ny1 <= ny0) return;
+        const auto lerpU = [&](float x) { return u0 + (u1 - u0) * (x - x0) / (x1 - x0); };
+        const auto lerpV = [&](float y) { return v0 + (v1 - v0) * (y - y0) / (y1 - y0); };
+        quad(nx0, ny0, nx1, ny1, lerpU(nx0), lerpV(ny0), lerpU(nx1), lerpV(ny1), c, 0);
+    }
+};
+
+UiSystem::UiSystem(Engine& engine) : engine_(&engine), draw_(std::make_unique<Draw>(engine.log())) {
+    nodes_.reserve(256);
+    presses_.reserve(16);
+    canvases_.reserve(8);
+}
+UiSystem::~UiSystem() = default;
+
+bool UiSystem::graphicsReady() const {
+    return draw_->gl.ready();
+}
+void UiSystem::releaseGraphics() {
+    draw_->gl.release();
+}
+
+void UiSystem::addCanvas(Canvas* c) {
+    if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+}
+void UiSystem::removeCanvas(Canvas* c) {
+    canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end());
+}
+
+void UiSystem::sceneLoaded(Scene&) {
+    nodes_.clear();
+    presses_.clear();
+}
+void UiSystem::sceneUnloading(Scene&) {
+    nodes_.clear();
+    presses_.clear();
+    canvases_.clear();
+}
+
+// --- Layout -----------------------------------------------------------------------------
+
+namespace {
+
+UiRect place(const RectTransform& rt, const UiRect& parent) {
+    const vec2 ps = parent.size();
+    const vec2 amin = parent.min + ps * rt.anchorMin, amax = parent.min + ps * rt.anchorMax;
+    const vec3 lp = rt.transform().localPosition(), ls = rt.transform().localScale();
+    const vec2 size = ((amax - amin) + rt.sizeDelta) * glm::abs(vec2(ls));
+    const vec2 pivotAt = amin + (amax - amin) * rt.pivot + vec2(lp);
+    UiRect r;
+    r.min = pivotAt - size * rt.pivot;
+    r.max = r.min + size;
+    return r;
+}
+
+RectTransform* rectOf(const GameObject& o) {
+    for (const auto& c : o.components())
+        if (auto* e = dynamic_cast<UiElement*>(c.get()); e && e->uiKind() == UiElement::Kind::Rect)
+            return static_cast<RectTransform*>(e);
+    return nullptr;
+}
+
+float canvasScaleFor(const Canvas& c, vec2 screen) {
+    const float refH = c.referenceResolution.y > 0 ? c.referenceResolution.y : 1080.0f;
+    return screen.y / refH;
+}
+
+bool nestedCanvas(const Canvas& c) {
+    for (Transform* p = c.transform().parent(); p; p = p->parent())
+        if (p->gameObject().getComponent<Canvas>()) return true;
+    return false;
+}
+
+}  // namespace
+
+void UiSystem::layout() {
+    nodes_.clear();
+    const vec2 screen = engine_->input().screenSize();
+    if (!(screen.x > 0 && screen.y > 0)) return;
+    // Insertion sort: stable, and no allocation.
+    for (std::size_t i = 1; i < canvases_.size(); ++i)
+        for (std::size_t j = i; j > 0 && canvases_[j - 1]->sortOrder > canvases_[j]->sortOrder; --j)
+            std::swap(canvases_[j - 1], canvases_[j]);
+    for (std::size_t i = 0; i < canvases_.size(); ++i) {
+        Canvas& c = *canvases_[i];
+        if (!c.isActiveAndEnabled() || nestedCanvas(c)) continue;
+        layoutCanvas(c, static_cast<int>(i));
+    }
+}
+
+void UiSystem::layoutCanvas(Canvas& c, int) {
+    const vec2 screen = engine_->input().screenSize();
+    const float scale = canvasScaleFor(c, screen);
+    UiRect ref;
+    ref.max = vec2(screen.x / scale, screen.y / scale);
+    layoutNode(c.gameObject(), ref, scale, 0);
+}
+
+void UiSystem::layoutNode(GameObject& o, const UiRect& parentRef, float scale, int depth) {
+    if (!o.activeInHierarchy()) return;
+    UiRect ref = parentRef;
+    if (depth > 0)
+        if (const RectTransform* rt = rectOf(o)) ref = place(*rt, parentRef);
+    Node n;
+    n.obj = &o;
+    n.rect = UiRect{ref.min * scale, ref.max * scale};
+    n.scale = scale;
+    n.depth = depth;
+    bool hook = false;
+    for (const auto& c : o.components()) {
+        if (auto* e = dynamic_cast<UiElement*>(c.get())) {
+            e->screenRect_ = n.rect;
+            e->canvasScale_ = scale;
+            if (e->uiKind() == UiElement::Kind::Image && !n.image) n.image = static_cast<Image*>(e);
+        }
+        if ((c->hooks() & kHookPointer) && c->isActiveAndEnabled()) hook = true;
+    }
+    n.hidden = n.image && !n.image->enabled();
+    n.catches = !n.hidden && (hook || (n.image && n.image->raycastTarget()));
+    nodes_.push_back(n);
+    for (Transform* ch : o.transform().children())
+        layoutNode(ch->gameObject(), ref, scale, depth + 1);
+}
+
+std::optional<UiRect> UiSystem::screenRect(const GameObject& obj) const {
+    // The chain from the outermost canvas down to the object.
+    std::vector<const GameObject*> chain;
+    const Canvas* root = nullptr;
+    std::size_t rootAt = 0;
+    for (const Transform* t = &obj.transform(); t; t = t->parent()) {
+        chain.push_back(&t->gameObject());
+        if (const Canvas* c = t->gameObject().getComponent<Canvas>())
+            root = c, rootAt = chain.size() - 1;
+    }
+    if (!root || !root->enabled()) return std::nullopt;
+    const vec2 screen = engine_->input().screenSize();
+    if (!(screen.x > 0 && screen.y > 0)) return std::nullopt;
+    const float scale = canvasScaleFor(*root, screen);
+    UiRect ref;
+    ref.max = screen / scale;
+    for (std::size_t i = rootAt; i-- > 0;)
+        if (const RectTransform* rt = rectOf(*chain[i])) ref = place(*rt, ref);
+    return UiRect{ref.min * scale, ref.max * scale};
+}
+
+std::optional<vec2> UiSystem::buttonCentre(std::string_view id) const {
+    GameObject* o = engine_->scene().findById(id);
+    if (!o || !o->activeInHierarchy()) return std::nullopt;
+    if (const Image* img = o->getComponent<Image>(); img && !img->enabled()) return std::nullopt;
+    if (const Button* b = o->getComponent<Button>(); b && !b->enabled()) return std::nullopt;
+    for (const Transform* t = &o->transform(); t; t = t->parent())
+        if (const Canvas* c = t->gameObject().getComponent<Canvas>(); c && !c->enabled())
+            return std::nullopt;
+    const auto r = screenRect(*o);
+    if (!r) return std::nullopt;
+    return r->centre();
+}
+
+std::vector<WidgetInfo> UiSystem::widgets() const {
+    std::vector<WidgetInfo> out;
+    for (const Node& n : nodes_) {
+        WidgetInfo w;
+        w.object = n.obj;
+        w.name = n.obj->name();
+        w.id = n.obj->id();
+        for (const auto& c : n.obj->components()) {
+            const char* k = nullptr;
+            if (const auto* e = dynamic_cast<const UiElement*>(c.get())) {
+                static constexpr const char* kNames[] = {
+                    "Canvas", "RectTransform", "Image",          "Text",
+                    "Slider", "Button",        "VirtualJoystick"};
+                k = kNames[static_cast<int>(e->uiKind())];
+            } else if (c->hooks() & kHookPointer) {
+                k = "PointerHook";
+            }
+            if (!k) continue;
+            if (!w.kinds.empty()) w.kinds += ' ';
+            w.kinds += k;
+        }
+        w.rect = n.rect;
+        w.depth = n.depth;
+        w.visible = !n.hidden;
+        w.catches = n.catches;
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::string UiSystem::describeWidgets() const {
+    std::ostringstream os;
+    for (const WidgetInfo& w : widgets()) {
+        os << std::string(static_cast<std::size_t>(w.depth) * 2, ' ') << w.name;
+        if (!w.id.empty()) os << " #" << w.id;
+        os << " [" << w.kinds << "] (" << w.rect.min.x << ", " << w.rect.min.y << ")-("
+           << w.rect.max.x << ", " << w.rect.max.y << ")";
+        if (!w.visible) os << " hidden";
+        if (w.catches) os << " catches";
+        os << '\n';
+    }
+    return os.str();
+}
+
+// --- Pointers ---------------------------------------------------------------------------
+
+const UiSystem::Node* UiSystem::topAt(vec2 p) const {
+    for (std::size_t i = nodes_.size(); i-- > 0;)
+        if (nodes_[i].catches && nodes_[i].rect.contains(p)) return &nodes_[i];
+    return nullptr;
+}
+
+void UiSystem::pointerDown(const PointerEvent& e) {
+    // A pointer that is pressed again without a release first lets go of the old press.
+    for (const Press& p : presses_)
+        if (p.pointerId == e.pointerId) {
+            pointerUp(e);
+            break;
+        }
+    const Node* n = topAt(e.position);
+    if (!n) return;
+    GameObject* o = n->obj;
+    presses_.push_back(Press{e.pointerId, o});
+    // Index loop: a hook may add components.
+    for (std::size_t i = 0; i < o->components().size(); ++i) {
+        Component* c = o->components()[i].get();
+        if ((c->hooks() & kHookPointer) && c->isActiveAndEnabled()) c->onPointerDown(e);
+    }
+}
+
+void UiSystem::pointerUp(const PointerEvent& e) {
+    auto it = std::find_if(presses_.begin(), presses_.end(),
+                           [&](const Press& p) { return p.pointerId == e.pointerId; });
+    if (it == presses_.end()) return;
+    GameObject* o = it->obj;
+    presses_.erase(it);
+    // The object may have been destroyed since the press.
+    bool alive = false;
+    for (const auto& obj : engine_->scene().objects())
+        if (obj.get() == o) {
+            alive = !obj->destroyed();
+            break;
+        }
+    if (!alive) return;
+    // Released to every pointer-hook component of the pressed object, enabled or not, so
+    // none is left holding a press it can no longer see end.
+    for (std::size_t i = 0; i < o->components().size(); ++i) {
+        Component* c = o->components()[i].get();
+        if (c->hooks() & kHookPointer) c->onPointerUp(e);
+    }
+}
+
+void UiSystem::beginFrame() {
+    layout();
+    const Input& in = engine_->input();
+    if (in.getMouseButtonDown(0)) pointerDown(PointerEvent{-1, in.mousePosition()});
+    for (const Touch& t : in.touches())
+        if (t.phase == TouchPhase::Began) pointerDown(PointerEvent{t.fingerId, t.position});
+
+    // Drags: every held press follows its pointer while its object is laid out (active).
+    for (std::size_t i = 0; i < presses_.size(); ++i) {
+        const Press p = presses_[i];
+        std::optional<vec2> at;
+        if (p.pointerId < 0) {
+            at = in.mousePosition();
+        } else {
+            for (const Touch& t : in.touches())
+                if (t.fingerId == p.pointerId) at = t.position;
+        }
+        if (!at) continue;
+        const bool laidOut = std::any_of(nodes_.begin(), nodes_.end(),
+                                         [&](const Node& n) { return n.obj == p.obj; });
+        if (!laidOut) continue;
+        const PointerEvent e{p.pointerId, *at};
+        for (std::size_t k = 0; k < p.obj->components().size(); ++k)
+            if (auto* el = dynamic_cast<UiElement*>(p.obj->components()[k].get());
+                el && el->isActiveAndEnabled())
+                el->pointerDrag(e);
+    }
+
+    for (const Touch& t : in.touches())
+        if (t.phase == TouchPhase::Ended) pointerUp(PointerEvent{t.fingerId, t.position});
+    if (in.getMouseButtonUp(0)) pointerUp(PointerEvent{-1, in.mousePosition()});
+    // A touch that vanished without an end (released all at once, focus lost) lets go too.
+    for (std::size_t i = presses_.size(); i-- > 0;) {
+        const Press p = presses_[i];
+        if (p.pointerId < 0) {
+            if (!in.getMouseButton(0)) pointerUp(PointerEvent{-1, in.mousePosition()});
+            continue;
+        }
+        const bool present = std::any_of(in.touches().begin(), in.touches().end(),
+                                         [&](const Touch& t) { return t.fingerId == p.pointerId; });
+        if (!present) pointerUp(PointerEvent{p.pointerId, vec2(-1e6f)});
+    }
+}
+
+// --- Text -------------------------------------------------------------------------------
+
+namespace {
+
+bool isSpace(char32_t c) {
+    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0;
+}
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+// Scripts written without spaces between words: a line may break between any two.
+bool isCjk(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+}  // namespace
+
+bool UiSystem::shapeText(std::string_view utf8, std::vector<char32_t>* missing) {
+    draw_->fonts.ensureLoaded();
+    decodeUtf8(utf8, draw_->decoded);
+    bool all = true;
+    for (char32_t c : draw_->decoded) {
+        if (isControl(c) || c == ' ') continue;
+        if (!draw_->fonts.hasGlyph(c)) {
+            all = false;
+            if (missing) missing->push_back(c);
+        }
+    }
+    return all;
+}
+
+vec2 UiSystem::measureText(std::string_view utf8, float pixelSize, bool bold) {
+    FontSet& f = draw_->fonts;
+    const int px = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, 512);
+    decodeUtf8(utf8, draw_->decoded);
+    float x = 0, w = 0;
+    int lines = 1;
+    for (char32_t c : draw_->decoded) {
+        if (c == '\n') {
+            w = std::max(w, x), x = 0, ++lines;
+            continue;
+        }
+        if (isControl(c)) continue;
+        int g = f.glyph(c, px, bold);
+        if (g < 0) g = f.notdef(px);
+        if (g >= 0) x += f.entry(g).advance;
+    }
+    return vec2(std::max(w, x), lines * f.line(px, bold).height);
+}
+
+void UiSystem::layoutText(Text& t, const UiRect& r, float scale) {
+    const int px = std::clamp(static_cast<int>(std::lround(t.fontSize_ * scale)), 1, 512);
+    if (!t.dirty_ && t.laidSize_ == r.size() && t.laidPixels_ == px) return;
+    t.dirty_ = false;
+    t.laidSize_ = r.size();
+    t.laidPixels_ = px;
+    t.placed_.clear();
+    FontSet& f = draw_->fonts;
+    auto& runs = draw_->runs;
+    auto& lines = draw_->lines;
+    runs.clear();
+    lines.clear();
+    decodeUtf8(t.text_, t.chars_);
+    for (char32_t c : t.chars_) {
+        if (c == '\n') {
+            runs.push_back({-1, 0, c});
+            continue;
+        }
+        if (isControl(c)) continue;
+        int g = f.glyph(c, px, t.bold_);
+        if (g < 0) g = f.notdef(px);
+        runs.push_back({g, g >= 0 ? f.entry(g).advance : 0.0f, c});
+    }
+    // Greedy line breaking at spaces, before and after CJK characters, and inside a word
+    // that is wider than the line on its own.
+    const float width = r.size().x;
+    std::size_t start = 0, lastBreak = std::string::npos;
+    float x = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const char32_t c = runs[i].ch;
+        if (c == '\n') {
+            lines.emplace_back(start, i);
+            start = i + 1, x = 0, lastBreak = std::string::npos;
+            continue;
+        }
+        if (i > start && (isCjk(c) || isCjk(runs[i - 1].ch)) && !isSpace(c)) lastBreak = i;
+        if (t.wrap_ && width > 0 && !isSpace(c) && i > start && x + runs[i].advance > width) {
+            const std::size_t at =
+                (lastBreak != std::string::npos && lastBreak > start) ? lastBreak : i;
+            lines.emplace_back(start, at);
+            start = at;
+            while (start < i && isSpace(runs[start].ch)) ++start;
+            x = 0;
+            for (std::size_t k = start; k < i; ++k) x += runs[k].advance;
+            lastBreak = std::string::npos;
+        }
+        if (isSpace(c)) lastBreak = i + 1;
+        x += runs[i].advance;
+    }
+    lines.emplace_back(start, runs.size());
+
+    const FontLine fl = f.line(px, t.bold_);
+    const float lineH = std::max(1.0f, fl.height);
+    const float blockH = lineH * static_cast<float>(lines.size());
+    const int a = static_cast<int>(t.alignment_);
+    const int col = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    const float h = r.size().y;
+    float top = row == 0 ? h : row == 1 ? (h + blockH) * 0.5f : blockH;
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        std::size_t b = lines[li].first, e = lines[li].second;
+        while (e > b && isSpace(runs[e - 1].ch)) --e;
+        float lw = 0;
+        for (std::size_t k = b; k < e; ++k) lw += runs[k].advance;
+        float penX = col == 0 ? 0 : col == 1 ? (width - lw) * 0.5f : width - lw;
+        const float baseline = top - fl.ascender - lineH * static_cast<float>(li) -
+                               (lineH - (fl.ascender - fl.descender)) * 0.5f;
+        for (std::size_t k = b; k < e; ++k) {
+            if (runs[k].glyph >= 0 && !isSpace(runs[k].ch))
+                t.placed_.push_back({runs[k].glyph, vec2(std::round(penX), std::round(baseline))});
+            penX += runs[k].advance;
+        }
+    }
+}
+
+// --- Drawing ----------------------------------------------------------------------------
+
+namespace {
+
+void loadStyle(Engine& engine, UiStyle& style) {
+    const auto file = engine.config().contentDir / "ui" / "style.json";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        engine.log().warnOnce(
+            "ui.style", "cannot read " + file.string() + "; the default interface style is used");
+        return;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const json j = json::parse(ss.str(), nullptr, false);
+    if (!j.is_object()) {
+        engine.log().warnOnce("ui.style",
+                              file.string() + ": not a JSON object; the default style is used");
+        return;
+    }
+    struct NullContext : FieldContext {
+        GameObject* object(std::string_view) override { return nullptr; }
+        std::shared_ptr<Asset> asset(std::string_view, std::string_view, std::string&) override {
+            return nullptr;
+        }
+        const ComponentType* componentType(std::string_view) override { return nullptr; }
+    } ctx;
+    const auto colour = [&](const char* key, Color& out) {
+        if (!j.contains(key)) return;
+        std::string err;
+        if (!FieldCodec<Color>::read(j[key], out, ctx, err))
+            engine.log().warn(file.string() + ": \"" + key + "\": " + err);
+    };
+    colour("sliderTrack", style.sliderTrack);
+    colour("sliderFill", style.sliderFill);
+    colour("sliderHandle", style.sliderHandle);
+    colour("textShadow", style.shadow);
+    if (j.contains("pressedTint") && j["pressedTint"].is_number())
+        style.pressedTint = j["pressedTint"].get<float>();
+}
+
+}  // namespace
+
+void UiSystem::render() {
+    layout();
+    if (nodes_.empty()) return;
+    Draw& d = *draw_;
+    if (!d.gl.ready()) {
+        if (d.glFailed) return;
+        if (!UiBatcher::contextCurrent()) {
+            engine_->log().warnOnce("ui.nogl", "no GL context: the interface is not drawn");
+            return;
+        }
+        if (!d.gl.init(engine_->log(), Draw::kSpriteAtlas, FontSet::kAtlasSize)) {
+            d.glFailed = true;
+            return;
+        }
+        d.resetSprites();
+        loadStyle(*engine_, d.style);
+        d.fonts.ensureLoaded();
+        d.fonts.markUploaded();
+        d.gl.uploadGlyphs(d.fonts.atlas().data(), FontSet::kAtlasSize, 0, FontSet::kAtlasSize);
+    }
+    if (!d.slidersLoaded) {
+        d.slidersLoaded = true;
+        std::string err;
+        d.bar = std::dynamic_pointer_cast<Sprite>(engine_->assets().get("sprite", "bar", err));
+        d.knob = std::dynamic_pointer_cast<Sprite>(engine_->assets().get("sprite", "knob", err));
+    }
+    d.fonts.beginAtlasFrame();
+    d.verts.clear();
+    const float A = Draw::kSpriteAtlas;
+    const float white = 4.0f / A;
+
+    // Sprite uv box (u0, v0 at the bottom left of the picture).
+    const auto uvOf = [&](Sprite* s, vec4& uv) {
+        if (s && d.place(*s, engine_->log())) {
+            uv = vec4(s->atlasX / A, s->atlasY / A, (s->atlasX + s->width) / A,
+                      (s->atlasY + s->height) / A);
+            return true;
+        }
+        uv = vec4(white, white, white, white);
+        return false;
+    };
+
+    // A sprite stretched over a rectangle, nine-sliced when it has a border, clipped.
+    const auto sprite = [&](Sprite* s, UiRect r, const vec4& c, float scale, UiRect clip) {
+        vec4 uv;
+        const bool real = uvOf(s, uv);
+        const vec2 size = r.size();
+        if (!real || s->border == vec4(0)) {
+            d.clippedQuad(r.min.x, r.min.y, r.max.x, r.max.y, uv.x, uv.y, uv.z, uv.w, c, clip.min.x,
+                          clip.min.y, clip.max.x, clip.max.y);
+            return;
+        }
+        vec4 b = s->border * scale;  // l, b, r, t on screen
+        if (b.x + b.z > size.x) b.x = b.z = size.x * 0.5f;
+        if (b.y + b.w > size.y) b.y = b.w = size.y * 0.5f;
+        const float xs[4] = {r.min.x, r.min.x + b.x, r.max.x - b.z, r.max.x};
+        const float ys[4] = {r.min.y, r.min.y + b.y, r.max.y - b.w, r.max.y};
+        const float us[4] = {uv.x, uv.x + s->border.x / A, uv.z - s->border.z / A, uv.z};
+        const float vs[4] = {uv.y, uv.y + s->border.y / A, uv.w - s->border.w / A, uv.w};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                d.clippedQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1],
+                              vs[j + 1], c, clip.min.x, clip.min.y, clip.max.x, clip.max.y);
+    };
+
+    const auto image = [&](Image& img, UiRect r, float scale, bool pressed) {
+        vec4 c = img.color_.clamped();
+        if (pressed) c = vec4(vec3(c) * d.style.pressedTint, c.w);
+        if (c.w <= 0) return;
+        Sprite* s = img.sprite_;
+        if (img.preserveAspect_ && s && s->width > 0 && s->height > 0) {
+            const vec2 size = r.size();
+            const float aspect = static_cast<float>(s->width) / s->height;
+            vec2 fit = size.x / size.y > aspect ? vec2(size.y * aspect, size.y)
+                                                : vec2(size.x, size.x / aspect);
+            const vec2 ctr = r.centre();
+            r = UiRect{ctr - fit * 0.5f, ctr + fit * 0.5f};
+        }
+        const float fill = img.fillAmount();
+        UiRect clip = r;
+        switch (img.fillMethod_) {
+            case FillMethod::None:
+                break;
+            case FillMethod::Horizontal:
+                if (img.fillOrigin_ == 1)
+                    clip.min.x = r.max.x - r.size().x * fill;
+                else
+                    clip.max.x = r.min.x + r.size().x * fill;
+                break;
+            case FillMethod::Vertical:
+                if (img.fillOrigin_ == 1)
+                    clip.min.y = r.max.y - r.size().y * fill;
+                else
+                    clip.max.y = r.min.y + r.size().y * fill;
+                break;
+            case FillMethod::Radial: {
+                if (fill <= 0) return;
+                if (fill >= 1) break;
+                // A fan from the centre: the swept edge runs along the rectangle's border,
+                // straight between corners, so corners and the two ends are the only points.
+                vec4 uv;
+                uvOf(s, uv);
+                // Angles in degrees counter-clockwise from +x; phi = dir * angle grows
+                // along the sweep, and the corners sit at 45 + 90k in phi as well.
+                const float dir = img.fillClockwise_ ? -1.0f : 1.0f;
+                const float start = 270.0f + 90.0f * static_cast<float>(img.fillOrigin_ & 3);
+                const float sweep = fill * 360.0f;
+                const auto at = [&](float deg) {
+                    const float rad = deg * kDeg2Rad;
+                    vec2 q(std::cos(rad), std::sin(rad));
+                    return q / std::max(std::fabs(q.x), std::fabs(q.y));  // onto the square's edge
+                };
+                const vec2 ctr = r.centre(), half = r.size() * 0.5f;
+                const auto emit = [&](vec2 q) {
+                    const vec2 t = q * 0.5f + 0.5f;
+                    d.vertex(ctr.x + q.x * half.x, ctr.y + q.y * half.y, uv.x + (uv.z - uv.x) * t.x,
+                             uv.y + (uv.w - uv.y) * t.y, c, 0);
+                };
+                for (float a0 = 0; a0 < sweep;) {
+                    const float phi = dir * (start + dir * a0);
+                    const float rel = std::fmod(std::fmod(phi - 45.0f, 90.0f) + 90.0f, 90.0f);
+                    float toCorner = 90.0f - rel;
+                    if (toCorner < 1e-3f) toCorner += 90.0f;
+                    const float a1 = std::min(sweep, a0 + toCorner);
+                    emit(vec2(0));
+                    emit(at(start + dir * a0));
+                    emit(at(start + dir * a1));
+                    a0 = a1;
+                }
+                return;
+            }
+        }
+        sprite(s, r, c, scale, clip);
+    };
+
+    const auto slider = [&](Slider& sl, UiRect r) {
+        const float h = r.size().y;
+        const float inset = std::min(h * 0.5f, r.size().x * 0.25f);
+        const float trackH = h * 0.3f;
+        const float cy = r.centre().y;
+        const float x0 = r.min.x + inset, x1 = r.max.x - inset;
+        const float hx = x0 + (x1 - x0) * sl.normalizedValue();
+        const UiRect track{vec2(x0 - trackH * 0.5f, cy - trackH * 0.5f),
+                           vec2(x1 + trackH * 0.5f, cy + trackH * 0.5f)};
+        const float sc = d.bar ? trackH / static_cast<float>(d.bar->height) : 1.0f;
+        sprite(d.bar.get(), track, d.style.sliderTrack.clamped(), sc, track);
+        UiRect clip = track;
+        clip.max.x = hx;
+        sprite(d.bar.get(), track, d.style.sliderFill.clamped(), sc, clip);
+        const float hr = h * 0.5f;
+        vec4 hc = d.style.sliderHandle.clamped();
+        if (sl.dragging()) hc = vec4(glm::min(vec3(hc) * 1.1f, vec3(1)), hc.w);
+        const UiRect handle{vec2(hx - hr, cy - hr), vec2(hx + hr, cy + hr)};
+        sprite(d.knob.get(), handle, hc, 1.0f, handle);
+    };
+
+    const auto text = [&](Text& t, const UiRect& r, float scale) {
+        vec4 c = t.color_.clamped();
+        if (c.w <= 0 || t.text_.empty()) return;
+        layoutText(t, r, scale);
+        const float G = FontSet::kAtlasSize;
+        const float off = std::max(1.0f, std::round(t.laidPixels_ * 0.06f));
+        for (int pass = t.shadow_ ? 0 : 1; pass < 2; ++pass) {
+            const vec4 pc =
+                pass == 0 ? vec4(vec3(d.style.shadow.clamped()), d.style.shadow.a * c.w) : c;
+            const vec2 shift = pass == 0 ? vec2(off, -off) : vec2(0);
+            for (const Text::Placed& p : t.placed_) {
+                if (!d.fonts.raster(p.glyph)) continue;
+                const GlyphEntry& e = d.fonts.entry(p.glyph);
+                if (e.width == 0 || e.height == 0) continue;
+                const float x0 = std::round(r.min.x) + p.pen.x + e.left + shift.x;
+                const float y1 = std::round(r.min.y) + p.pen.y + e.top + shift.y;
+                d.quad(x0, y1 - e.height, x0 + e.width, y1, e.atlasX / G, (e.atlasY + e.height) / G,
+                       (e.atlasX + e.width) / G, e.atlasY / G, pc, 1);
+            }
+        }
+    };
+
+    for (const Node& n : nodes_) {
+        const Button* btn = n.obj->getComponent<Button>();
+        const bool pressed = btn && btn->pressed() && btn->interactable();
+        for (const auto& comp : n.obj->components()) {
+            auto* e = dynamic_cast<UiElement*>(comp.get());
+            if (!e || !e->isActiveAndEnabled()) continue;
+            switch (e->uiKind()) {
+                case UiElement::Kind::Image:
+                    image(*static_cast<Image*>(e), n.rect, n.scale, pressed);
+                    break;
+                case UiElement::Kind::Slider:
+                    slider(*static_cast<Slider*>(e), n.rect);
+                    break;
+                case UiElement::Kind::Text:
+                    text(*static_cast<Text*>(e), n.rect, n.scale);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    if (d.dirtyY1 > d.dirtyY0) {
+        d.gl.uploadSprites(d.sprites.data(), Draw::kSpriteAtlas, d.dirtyY0, d.dirtyY1);
+        d.dirtyY0 = Draw::kSpriteAtlas, d.dirtyY1 = 0;
+    }
+    if (d.fonts.atlasDirty()) {
+        d.gl.uploadGlyphs(d.fonts.atlas().data(), FontSet::kAtlasSize, d.fonts.dirtyY0(),
+                          d.fonts.dirtyY1());
+        d.fonts.markUploaded();
+    }
+    d.gl.draw(d.verts, engine_->input().screenSize());
+}
+
+// --- Installation -----------------------------------------------------------------------
+
+void installUi(Engine& engine) {
+    ComponentRegistry& r = engine.registry();
+    r.add<Canvas>("Canvas");
+    r.add<RectTransform>("RectTransform");
+    r.add<Image>("Image");
+    r.add<Text>("Text");
+    r.add<Slider>("Slider");
+    r.add<Button>("Button");
+    r.add<VirtualJoystick>("VirtualJoystick");
+
+    auto book = std::make_shared<SpriteBook>();
+    Engine* eng = &engine;
+    engine.assets().registerKind("sprite", [book, eng](const std::string& name, std::string& err) {
+        if (!book->loaded())
+            book->load(eng->config().contentDir / "ui" / "sprites.json", eng->log());
+        return std::static_pointer_cast<Asset>(book->make(name, err, eng->log()));
+    });
+
+    UiSystem& ui = engine.addSystem(std::make_unique<UiSystem>(engine));
+    engine.buttonCentre = [&ui](const std::string& id) { return ui.buttonCentre(id); };
+}
+
+}  // namespace nw

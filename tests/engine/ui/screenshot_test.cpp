@@ -1,0 +1,202 @@
+// Draws a canvas with every kind of widget and a line in each language into an offscreen
+// GL context and saves it as /tmp/nightwail_ui.png, for a look by eye. Skipped where no GL
+// 3.3 context can be made.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "ui_fixture.h"
+
+namespace nw::test {
+namespace {
+
+using json = nlohmann::json;
+
+// An SDL window and GL context for the test, released in reverse order.
+class GlContext {
+  public:
+    GlContext(int w, int h) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        window_ = SDL_CreateWindow("ui", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window_) context_ = SDL_GL_CreateContext(window_);
+        if (context_) SDL_GL_MakeCurrent(window_, context_);
+    }
+    ~GlContext() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+    bool ok() const { return context_ != nullptr; }
+
+  private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+json text(const std::string& s, float size = 40, const char* align = "middleCenter",
+          bool bold = false) {
+    return {
+        {"type", "Text"}, {"text", s}, {"fontSize", size}, {"alignment", align}, {"bold", bold}};
+}
+json img(const std::string& sprite, json colour = {1, 1, 1, 1}) {
+    json j = {{"type", "Image"}, {"color", colour}};
+    if (!sprite.empty()) j["sprite"] = "asset:sprite/" + sprite;
+    return j;
+}
+
+TEST(UiScreenshot, DrawsEveryWidgetKindAndEveryLanguage) {
+    const int W = 1600, H = 900;
+    GlContext gl(W, H);
+    if (!gl.ok()) GTEST_SKIP() << "no GL 3.3 context: " << SDL_GetError();
+    {
+        EngineConfig cfg;
+        cfg.contentDir = std::string(NW_SOURCE_DIR) + "/content";
+        cfg.headless = true;
+        Engine engine(cfg);
+        engine.log().quiet = true;
+        installUi(engine);
+        engine.registry().add<Counter>("Counter");
+        engine.input().setScreenSize(vec2(W, H));
+
+        json objs = json::array(
+            {{{"id", "game"}, {"components", {{{"type", "Counter"}}}}}, canvasObject()});
+        const auto add = [&](json o) { objs.push_back(std::move(o)); };
+        // Left column: the seven languages on a panel.
+        add(widget("langs", "canvas", {40, -40}, {860, 700}, json::array({img("panel")}), {0, 1},
+                   {0, 1}));
+        const char* lines[] = {"Continue — Find 3 components to fix your car.",
+                               "Продолжить — Мои руки заняты.",
+                               "Fortsetzen — Geschwindigkeit anzeigen",
+                               "継続する — ゲームのルール",
+                               "계속하다 — 게임의 규칙",
+                               "Continuer — Règles du jeu: Paramètres",
+                               "Kontynuuj — Szybkość przeglądania, Zakończ"};
+        for (int i = 0; i < 7; ++i)
+            add(widget("lang" + std::to_string(i), "langs", {36, -40.0f - i * 74}, {800, 64},
+                       json::array({text(lines[i], 34, "middleLeft")}), {0, 1}, {0, 1}));
+        add(widget("title", "langs", {0, 24}, {800, 80},
+                   json::array({text("YOU ARE DEAD · ВЫ ПОГИБЛИ · あなたが死んでいる", 44,
+                                     "lowerCenter", true)}),
+                   {0.5f, 0}, {0.5f, 0}));
+        // Right: buttons with captions, a pressed one, a slider, a wrapped paragraph.
+        add(widget(
+            "continue", "canvas", {-60, -60}, {420, 110},
+            json::array({img("button"), {{"type", "Button"}, {"onClick", {"#game:Counter.Tap"}}}}),
+            {1, 1}, {1, 1}));
+        add(widget("continue-label", "continue", {0, 0}, {400, 100},
+                   json::array({text("Продолжить", 44)})));
+        add(widget(
+            "exit", "canvas", {-60, -190}, {420, 110},
+            json::array({img("button"), {{"type", "Button"}, {"onClick", {"#game:Counter.Tap"}}}}),
+            {1, 1}, {1, 1}));
+        add(widget("exit-label", "exit", {0, 0}, {400, 100},
+                   json::array({text("出口 / 출구 / Exit", 44)})));
+        add(widget(
+            "slider", "canvas", {-60, -340}, {420, 70},
+            json::array({{{"type", "Slider"}, {"minValue", 1}, {"maxValue", 10}, {"value", 5}}}),
+            {1, 1}, {1, 1}));
+        add(widget("para", "canvas", {-60, -430}, {420, 200},
+                   json::array({text(
+                       "Start the generator to lower the bridge. 発電機を始動して橋を下げます。",
+                       32, "upperLeft")}),
+                   {1, 1}, {1, 1}));
+        // Bottom: the joystick, the stamina bar half full, a radial fill, item icons.
+        add({{"id", "stick"},
+             {"parent", "#canvas"},
+             {"position", {240, 240, 0}},
+             {"components",
+              {{{"type", "RectTransform"},
+                {"anchorMin", {0, 0}},
+                {"anchorMax", {0, 0}},
+                {"sizeDelta", {300, 300}}},
+               img("ring"),
+               {{"type", "VirtualJoystick"}, {"knob", "#knob"}}}}});
+        add(widget("knob", "stick", {50, 30}, {130, 130}, json::array({img("knob")})));
+        add(widget("barBack", "canvas", {0, 40}, {600, 28},
+                   json::array({img("bar", {0.1, 0.1, 0.12, 0.9})}), {0.5f, 0}, {0.5f, 0}));
+        add(widget("bar", "barBack", {0, 0}, {600, 28},
+                   json::array({{{"type", "Image"},
+                                 {"sprite", "asset:sprite/bar"},
+                                 {"color", "#c9a227"},
+                                 {"fillMethod", "horizontal"},
+                                 {"fillAmount", 0.6}}})));
+        add(widget("radial", "canvas", {-80, 260}, {140, 140},
+                   json::array({{{"type", "Image"},
+                                 {"sprite", "asset:sprite/roundButton"},
+                                 {"fillMethod", "radial"},
+                                 {"fillAmount", 0.7}}}),
+                   {1, 0}, {1, 0}));
+        add(widget("run", "radial", {0, 0}, {90, 90}, json::array({img("run")})));
+        const char* icons[] = {"key",     "carKey", "bolt",   "canister", "electric",
+                               "crowbar", "stone",  "shovel", "crank",    "shears",
+                               "car",     "run",    "crouch", "stand",    "hand",
+                               "pause",   "map",    "gear",   "back",     "crosshair"};
+        for (int i = 0; i < 20; ++i) {
+            const std::string id = std::string("icon-") + icons[i];
+            add(widget(id, "canvas", {-1150.0f + (i % 10) * 112, 210.0f - (i / 10) * 112}, {96, 96},
+                       json::array({img("roundButton")}), {1, 0}, {0, 0}));
+            add(widget(id + "-pic", id, {0, 0}, {64, 64}, json::array({img(icons[i])})));
+        }
+        add(widget("crossed", "icon-canister", {0, 0}, {80, 80}, json::array({img("cross")})));
+
+        std::string err;
+        ASSERT_TRUE(
+            engine.loadSceneFromJson("shot", json{{"objects", objs}}.dump(), "shot.json", err))
+            << err;
+        UiSystem& ui = *engine.system<UiSystem>();
+
+        glViewport(0, 0, W, H);
+        glClearColor(0.09f, 0.11f, 0.14f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Hold the exit button so its pressed look shows.
+        const vec2 exitAt = ui.screenRect(*engine.scene().findById("exit"))->centre();
+        engine.input().touchEvent(0, TouchPhase::Began, exitAt);
+        engine.frame(1.0f / 60);
+        ASSERT_TRUE(ui.graphicsReady());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+        std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        const auto at = [&](vec2 p) {
+            const std::size_t i =
+                (static_cast<std::size_t>(p.y) * W + static_cast<std::size_t>(p.x)) * 4;
+            return glm::ivec3(px[i], px[i + 1], px[i + 2]);
+        };
+        // The knob is light, a button's fill dark but not the clear colour, the held one darker.
+        const vec2 knob = ui.screenRect(*engine.scene().findById("knob"))->centre();
+        EXPECT_GT(at(knob).x, 150);
+        const vec2 cont = ui.screenRect(*engine.scene().findById("continue"))->min + vec2(12, 50);
+        EXPECT_NE(at(cont), at(vec2(W / 2, H / 2)));
+        // Text was drawn: some pixels in the first language line are bright.
+        const auto line = *ui.screenRect(*engine.scene().findById("lang0"));
+        int bright = 0;
+        for (int y = static_cast<int>(line.min.y); y < static_cast<int>(line.max.y); ++y)
+            for (int x = static_cast<int>(line.min.x); x < static_cast<int>(line.max.x); ++x)
+                bright += at(vec2(x, y)).x > 200;
+        EXPECT_GT(bright, 200);
+
+        // Rows bottom-up in GL; the PNG wants them top-down.
+        std::vector<unsigned char> flipped(px.size());
+        for (int y = 0; y < H; ++y)
+            std::copy_n(&px[static_cast<std::size_t>(H - 1 - y) * W * 4], W * 4,
+                        &flipped[static_cast<std::size_t>(y) * W * 4]);
+        EXPECT_TRUE(stbi_write_png("/tmp/nightwail_ui.png", W, H, 4, flipped.data(), W * 4));
+        for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
+        ui.releaseGraphics();
+    }
+}
+
+}  // namespace
+}  // namespace nw::test
