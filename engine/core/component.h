@@ -32,6 +32,9 @@ enum Hook : std::uint32_t {
     kHookCollision = 1u << 3,
     kHookRender = 1u << 4,
     kHookPointer = 1u << 5,
+    // Set with kHookRender when the class overrides onRenderImage: only then does a camera
+    // render into an intermediate image and hand it over.
+    kHookRenderImage = 1u << 6,
 };
 
 // A behaviour attached to a scene object. Every hook is optional; the per-frame and
@@ -52,6 +55,8 @@ public:
     // Enabled and on an object that is active in the scene.
     bool isActiveAndEnabled() const;
     const ComponentType* type() const { return type_; }
+    // The Hook bits of the hooks this component's class overrides.
+    std::uint32_t hooks() const { return hooks_; }
 
     // Starts a timed sequence owned by this component's object: it runs at once up to its
     // first wait. It stops at its next wait when the object is deactivated or destroyed,
@@ -127,6 +132,9 @@ constexpr std::uint32_t hooksOf() {
         !std::is_same_v<decltype(&T::onRenderImage),
                         void (Component::*)(RenderTexture&, RenderTexture*)>)
         h |= kHookRender;
+    if (!std::is_same_v<decltype(&T::onRenderImage),
+                        void (Component::*)(RenderTexture&, RenderTexture*)>)
+        h |= kHookRenderImage;
     if (!std::is_same_v<decltype(&T::onPointerDown), void (Component::*)(const PointerEvent&)> ||
         !std::is_same_v<decltype(&T::onPointerUp), void (Component::*)(const PointerEvent&)>)
         h |= kHookPointer;

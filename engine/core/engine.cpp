@@ -86,10 +86,18 @@ bool Engine::loadSceneNow(const std::string& name, std::string& err) {
         for (auto& s : systems_) s->sceneUnloading(*scene_);
         scene_->unload();
     }
+    sequencer_.clear();
+    startEmptyScene(name, err);
+    return false;
+}
+
+void Engine::startEmptyScene(const std::string& name, const std::string& err) {
     scene_ = std::make_unique<Scene>(*this, name);
     loadError_ = err;
     log_.error(err);
-    return false;
+    // The empty scene runs, so that what the game adds to show the message comes alive.
+    for (auto& s : systems_) s->sceneLoaded(*scene_);
+    scene_->begin();
 }
 
 bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
@@ -120,9 +128,8 @@ bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
         ok = buildScene(*this, *scene_, doc, file, err);
     }
     if (!ok) {
-        scene_ = std::make_unique<Scene>(*this, name);
-        loadError_ = err;
-        log_.error(err);
+        scene_.reset();  // the half-built scene goes before the empty one is made
+        startEmptyScene(name, err);
         return false;
     }
     loadError_.clear();

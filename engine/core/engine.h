@@ -24,10 +24,10 @@ struct EngineConfig {
     std::filesystem::path contentDir;  // scenes/, prefabs/, sounds/, ... below it
     std::filesystem::path dataDir;     // settings.json and screenshots; empty: memory only
     std::uint64_t seed = 1;
-    std::string language = "en";       // normalised system language code
+    std::string language = "en";  // normalised system language code
     bool headless = false;
-    bool peaceful = false;             // threats take no part in the run
-    bool autoplay = false;             // the walkthrough player plays
+    bool peaceful = false;  // threats take no part in the run
+    bool autoplay = false;  // the walkthrough player plays
 };
 
 struct SceneLoadRecord {
@@ -37,7 +37,7 @@ struct SceneLoadRecord {
 
 // The engine: services, the loaded scene, the systems and the frame.
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig config);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -99,9 +99,11 @@ public:
     // set by the user-interface system. Empty when the object is missing or hidden.
     std::function<std::optional<vec2>(const std::string& id)> buttonCentre;
 
-private:
+  private:
     void sortSystems();
     void performLoad(const std::string& name);
+    // After a failed load: an empty, running scene, with the message kept and logged.
+    void startEmptyScene(const std::string& name, const std::string& err);
 
     EngineConfig config_;
     Time time_;

@@ -1,5 +1,7 @@
 #include "engine/core/fields.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,7 +17,8 @@ bool readFloats(const json& j, float* out, std::size_t n, std::string& err) {
         return false;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return err = "expected a list of " + std::to_string(n) + " numbers", false;
+        if (!j[i].is_number())
+            return err = "expected a list of " + std::to_string(n) + " numbers", false;
         out[i] = j[i].get<float>();
         if (!std::isfinite(out[i])) return err = "numbers must be finite", false;
     }
@@ -42,7 +45,11 @@ bool FieldCodec<vec4>::read(const json& j, vec4& v, FieldContext&, std::string& 
 bool FieldCodec<Color>::read(const json& j, Color& v, FieldContext&, std::string& err) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+        const bool hex = std::all_of(s.begin() + (s.empty() ? 0 : 1), s.end(), [](char ch) {
+            return std::isxdigit(static_cast<unsigned char>(ch)) != 0;
+        });
+        // strtoul alone would take "#-12345" or "# 12345" as a number.
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#' && hex) {
             char* end = nullptr;
             const unsigned long x = std::strtoul(s.c_str() + 1, &end, 16);
             if (end && *end == 0) {
@@ -105,9 +112,10 @@ Component* resolveComponent(GameObject& obj, const ReferenceText& ref, FieldCont
         if (!matches(c.get())) continue;
         if (seen++ == ref.index) return c.get();
     }
-    err = "object \"" + ref.id + "\" has no " +
-          (ref.type.empty() ? std::string("component of the wanted type") : "\"" + ref.type + "\"") +
-          (ref.index ? " number " + std::to_string(ref.index) : "");
+    err =
+        "object \"" + ref.id + "\" has no " +
+        (ref.type.empty() ? std::string("component of the wanted type") : "\"" + ref.type + "\"") +
+        (ref.index ? " number " + std::to_string(ref.index) : "");
     return nullptr;
 }
 

@@ -14,7 +14,7 @@ class Scene;
 // An object of the loaded scene: a name, a tag, an own active flag, a transform and its
 // components. It is active in the scene only when it and every ancestor are active.
 class GameObject {
-public:
+  public:
     GameObject(Scene& scene, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -71,16 +71,17 @@ public:
     // hierarchy flags recomputed from a root once every parent is set.
     void initActiveSelf(bool on) { activeSelf_ = on; }
     void refreshHierarchy() { refreshActive(true); }
+    // For the scene loader: the id the file gives the object (prefab objects: "inst/id").
+    void setId(std::string id) { id_ = std::move(id); }
 
     // Used by the scene loader and the registry; adds an already built component.
     Component& attach(std::unique_ptr<Component> c, std::uint32_t hooks, const ComponentType* type);
 
-private:
+  private:
     friend class Scene;
     friend class Transform;
     void parentChanged();
     void refreshActive(bool parentActive);
-    void setId(std::string id) { id_ = std::move(id); }
 
     Scene* scene_;
     std::string name_;

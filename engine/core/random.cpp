@@ -4,13 +4,15 @@ namespace nw {
 
 int Random::range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
-    const std::uint64_t span = static_cast<std::uint64_t>(maxExclusive - min);
+    // In 64 bits: the span of a wide range does not fit in an int.
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - min);
     // Rejection keeps every value equally likely.
     const std::uint64_t limit = UINT64_MAX - UINT64_MAX % span;
     std::uint64_t r;
     do r = gen_();
     while (r >= limit);
-    return min + static_cast<int>(r % span);
+    return static_cast<int>(min + static_cast<std::int64_t>(r % span));
 }
 
 float Random::range(float min, float max) {

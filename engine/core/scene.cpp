@@ -15,7 +15,9 @@ void collectSubtree(GameObject& root, std::vector<GameObject*>& out) {
 
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
-Scene::~Scene() { unload(); }
+Scene::~Scene() {
+    unload();
+}
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
@@ -53,8 +55,9 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 }
 
 GameObject* Scene::findById(std::string_view id) const {
+    if (id.empty()) return nullptr;  // objects made at run time have no id
     for (const auto& o : objects_)
-        if (o->id_ == id) return o.get();
+        if (!o->destroyed_ && o->id_ == id) return o.get();
     return nullptr;
 }
 
@@ -87,8 +90,7 @@ static void bringAlive(const std::vector<GameObject*>& objs) {
     for (GameObject* o : objs) {
         if (!o->activeInHierarchy()) continue;
         // Index loop: a creation hook may add components to its own object.
-        for (std::size_t i = 0; i < o->components().size(); ++i)
-            o->components()[i]->createOnce();
+        for (std::size_t i = 0; i < o->components().size(); ++i) o->components()[i]->createOnce();
     }
 }
 
@@ -141,12 +143,17 @@ void Scene::endFrame() {
     while (!pendingDestroy_.empty()) {
         std::vector<GameObject*> roots;
         roots.swap(pendingDestroy_);
-        std::vector<GameObject*> doomed;
+        std::vector<GameObject*> all;
         for (GameObject* r : roots)
-            if (!r->destroyed_) collectSubtree(*r, doomed);
-        for (GameObject* o : doomed) {
+            if (!r->destroyed_) collectSubtree(*r, all);
+        // An object asked for twice, or with its parent, goes once: its hooks run once.
+        std::vector<GameObject*> doomed;
+        for (GameObject* o : all) {
             if (o->destroyed_) continue;
             o->destroyed_ = true;
+            doomed.push_back(o);
+        }
+        for (GameObject* o : doomed) {
             o->activeInHierarchy_ = false;
             for (auto& c : o->components_) c->updateLive();
             engine_->sequencer().stopOwnedBy(o);
@@ -163,11 +170,10 @@ void Scene::endFrame() {
                 sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
             }
         }
-        objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                      [](const std::unique_ptr<GameObject>& o) {
-                                          return o->destroyed_;
-                                      }),
-                       objects_.end());
+        objects_.erase(
+            std::remove_if(objects_.begin(), objects_.end(),
+                           [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }),
+            objects_.end());
     }
     if (listsDirty_) {
         for (auto* list : {&updateList_, &fixedList_})

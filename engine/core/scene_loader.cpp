@@ -15,16 +15,24 @@ using json = nlohmann::json;
 
 struct Spec {
     std::string id;
-    std::string scope;     // prefix for references made inside a prefab ("" at scene level)
-    const json* entry;     // the object entry (in the scene or in a prefab)
-    const json* instance;  // the prefab instance entry for a prefab root, else null
-    const json* overrides; // the instance's "overrides" for this object, or null
-    std::string file;      // where the entry is written
+    std::string scope;      // prefix for references made inside a prefab ("" at scene level)
+    const json* entry;      // the object entry (in the scene or in a prefab)
+    const json* instance;   // the prefab instance entry for a prefab root, else null
+    const json* overrides;  // the instance's "overrides" for this object, or null
+    std::string file;       // where the entry is written
     GameObject* obj = nullptr;
+    std::string alias{};  // a prefab root's id inside its prefab ("player/body"), else empty
 };
 
+// Where a prefab instance's own keys (overrides, added components) were written: the scope
+// around the instance, one level up from the prefab's own scope.
+std::string outerScope(const std::string& scope) {
+    const auto slash = scope.rfind('/');
+    return slash == std::string::npos ? std::string() : scope.substr(0, slash);
+}
+
 class Loader final : public FieldContext {
-public:
+  public:
     Loader(Engine& e, Scene& s, std::string file) : engine_(e), scene_(s), file_(std::move(file)) {}
 
     bool run(const json& doc, std::string& err);
@@ -45,7 +53,7 @@ public:
         return engine_.registry().find(name);
     }
 
-private:
+  private:
     bool expand(const json& entry, const std::string& scope, const std::string& file,
                 const json* instance, const json* overrides, int depth, std::string& err);
     const json* prefab(const std::string& name, std::string& err);
@@ -68,9 +76,9 @@ private:
     std::map<std::string, json> prefabs_;
 };
 
-const std::vector<std::string> kObjectKeys = {"id",       "name",     "tag",        "active",
-                                              "parent",   "position", "rotation",   "scale",
-                                              "components", "prefab", "overrides", "comment"};
+const std::vector<std::string> kObjectKeys = {"id",         "name",     "tag",       "active",
+                                              "parent",     "position", "rotation",  "scale",
+                                              "components", "prefab",   "overrides", "comment"};
 
 bool knownKey(const std::string& k) {
     for (const auto& x : kObjectKeys)
@@ -107,7 +115,8 @@ const json* Loader::prefab(const std::string& name, std::string& err) {
 bool Loader::expand(const json& entry, const std::string& scope, const std::string& file,
                     const json* instance, const json* overrides, int depth, std::string& err) {
     Spec probe{"?", scope, &entry, instance, overrides, file};
-    if (!entry.is_object()) return fail(err, &probe, "", "", "an object entry must be a JSON object");
+    if (!entry.is_object())
+        return fail(err, &probe, "", "", "an object entry must be a JSON object");
     if (!entry.contains("id") || !entry["id"].is_string() || entry["id"].get<std::string>().empty())
         return fail(err, &probe, "", "", "every object needs a string \"id\"");
     const std::string localId = entry["id"].get<std::string>();
@@ -118,24 +127,47 @@ bool Loader::expand(const json& entry, const std::string& scope, const std::stri
 
     if (entry.contains("prefab")) {
         if (depth > 8) return fail(err, &probe, "", "", "prefabs nest too deep");
-        if (!entry["prefab"].is_string()) return fail(err, &probe, "", "", "\"prefab\" must be a name");
+        if (!entry["prefab"].is_string())
+            return fail(err, &probe, "", "", "\"prefab\" must be a name");
         const std::string pname = entry["prefab"].get<std::string>();
         std::string perr;
         const json* p = prefab(pname, perr);
         if (!p) return fail(err, &probe, "", "prefab", perr);
         const json* root = prefabRoot(*p);
-        if (!root) return fail(err, &probe, "", "prefab", "prefab \"" + pname + "\" has no root object");
+        if (!root)
+            return fail(err, &probe, "", "prefab", "prefab \"" + pname + "\" has no root object");
+        int roots = 0;
+        for (const auto& o : (*p)["objects"]) roots += o.is_object() && !o.contains("parent");
+        if (roots > 1)
+            return fail(err, &probe, "", "prefab",
+                        "prefab \"" + pname +
+                            "\" has more than one root object (objects without a parent)");
+        if (root->contains("prefab"))
+            return fail(err, &probe, "", "prefab",
+                        "the root of prefab \"" + pname + "\" cannot itself be a prefab instance");
         const std::string instId = scope.empty() ? localId : scope + "/" + localId;
         const json* ovr = entry.contains("overrides") ? &entry["overrides"] : nullptr;
         if (ovr && !ovr->is_object())
-            return fail(err, &probe, "", "overrides", "must be an object keyed by prefab object id");
+            return fail(err, &probe, "", "overrides",
+                        "must be an object keyed by prefab object id");
+        // Every override must land somewhere: a misspelt object id is an error, not a no-op.
+        if (ovr)
+            for (auto& [key, value] : ovr->items()) {
+                bool found = key.empty();
+                for (const auto& o : (*p)["objects"])
+                    found |= o.is_object() && o.contains("id") && o["id"] == key;
+                if (!found)
+                    return fail(err, &probe, "", "overrides",
+                                "prefab \"" + pname + "\" has no object \"" + key + "\"");
+            }
         const std::string pfile = "prefab " + pname;
         for (const auto& o : (*p)["objects"]) {
             const bool isRoot = &o == root;
             const json* own = nullptr;
             if (ovr && o.contains("id") && o["id"].is_string()) {
                 const std::string key = isRoot ? "" : o["id"].get<std::string>();
-                if (ovr->contains(key)) own = &(*ovr)[key];
+                if (ovr->contains(key))
+                    own = &(*ovr)[key];
                 else if (isRoot && ovr->contains(o["id"].get<std::string>()))
                     own = &(*ovr)[o["id"].get<std::string>()];
             }
@@ -145,6 +177,8 @@ bool Loader::expand(const json& entry, const std::string& scope, const std::stri
                 Spec& s = specs_.back();
                 s.id = instId;
                 s.scope = instId;
+                // Inside the prefab the root is still known by its own id.
+                s.alias = instId + "/" + o["id"].get<std::string>();
             } else {
                 if (!expand(o, instId, pfile, nullptr, own, depth + 1, err)) return false;
             }
@@ -164,7 +198,8 @@ bool Loader::run(const json& doc, std::string& err) {
     if (!doc.contains("objects") || !doc["objects"].is_array())
         return fail(err, nullptr, "", "", "a scene needs an \"objects\" list");
     if (doc.contains("settings")) {
-        if (!doc["settings"].is_object()) return fail(err, nullptr, "", "", "\"settings\" must be an object");
+        if (!doc["settings"].is_object())
+            return fail(err, nullptr, "", "", "\"settings\" must be an object");
         scene_.setSettings(doc["settings"]);
     }
     for (const auto& entry : doc["objects"])
@@ -185,9 +220,13 @@ bool Loader::run(const json& doc, std::string& err) {
             if (!n->is_string()) return fail(err, &s, "", "name", "must be a string");
             name = n->get<std::string>();
         }
+        if (!s.alias.empty() && ids_.count(s.alias))
+            return fail(err, &s, "", "id", "the id \"" + s.alias + "\" is used twice");
         GameObject& obj = scene_.createObject(name);
+        obj.setId(s.id);
         s.obj = &obj;
         ids_[s.id] = &obj;
+        if (!s.alias.empty()) ids_[s.alias] = &obj;
         if (const json* t = pick("tag")) {
             if (!t->is_string()) return fail(err, &s, "", "tag", "must be a string");
             obj.setTag(t->get<std::string>());
@@ -202,12 +241,8 @@ bool Loader::run(const json& doc, std::string& err) {
             if (e.contains(key)) return &e[key];
             return nullptr;
         };
-        scope_ = inst ? std::string() : s.scope;
-        if (inst && !s.scope.empty()) {
-            // A prefab root's parent is written on the instance, in the instance's scope.
-            const auto slash = s.scope.rfind('/');
-            scope_ = slash == std::string::npos ? "" : s.scope.substr(0, slash);
-        }
+        // A prefab root's parent is written on the instance, in the instance's scope.
+        scope_ = inst ? outerScope(s.scope) : s.scope;
         if (const json* p = pick("parent")) {
             GameObject* parent = nullptr;
             std::string perr;
@@ -221,17 +256,20 @@ bool Loader::run(const json& doc, std::string& err) {
         std::string terr;
         if (const json* v = pick("position")) {
             vec3 p;
-            if (!FieldCodec<vec3>::read(*v, p, *this, terr)) return fail(err, &s, "", "position", terr);
+            if (!FieldCodec<vec3>::read(*v, p, *this, terr))
+                return fail(err, &s, "", "position", terr);
             t.setLocalPosition(p);
         }
         if (const json* v = pick("rotation")) {
             quat q;
-            if (!FieldCodec<quat>::read(*v, q, *this, terr)) return fail(err, &s, "", "rotation", terr);
+            if (!FieldCodec<quat>::read(*v, q, *this, terr))
+                return fail(err, &s, "", "rotation", terr);
             t.setLocalRotation(q);
         }
         if (const json* v = pick("scale")) {
             vec3 sc;
-            if (!FieldCodec<vec3>::read(*v, sc, *this, terr)) return fail(err, &s, "", "scale", terr);
+            if (!FieldCodec<vec3>::read(*v, sc, *this, terr))
+                return fail(err, &s, "", "scale", terr);
             t.setLocalScale(sc);
         }
         if (const json* a = pick("active")) {
@@ -245,39 +283,53 @@ bool Loader::run(const json& doc, std::string& err) {
         const json* fields;
         Component* comp;
         const ComponentType* type;
+        std::string scope;  // where its references are looked up first
     };
     std::vector<Made> made;
     for (Spec& s : specs_) {
-        const json& e = *s.entry;
-        if (!e.contains("components")) continue;
-        if (!e["components"].is_array()) return fail(err, &s, "", "components", "must be a list");
-        for (const auto& c : e["components"]) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                return fail(err, &s, "", "components", "each component needs a \"type\"");
-            const std::string tname = c["type"].get<std::string>();
-            const ComponentType* type = engine_.registry().find(tname);
-            if (!type || !type->make)
-                return fail(err, &s, tname, "", "unknown component type \"" + tname + "\"");
-            made.push_back({&s, &c, engine_.registry().create(*type, *s.obj), type});
+        // The object's own components, then those a prefab instance adds to its root.
+        const std::pair<const json*, std::string> lists[] = {{s.entry, s.scope},
+                                                             {s.instance, outerScope(s.scope)}};
+        for (const auto& [e, scope] : lists) {
+            if (!e || !e->contains("components")) continue;
+            const json& list = (*e)["components"];
+            if (!list.is_array()) return fail(err, &s, "", "components", "must be a list");
+            for (const auto& c : list) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    return fail(err, &s, "", "components", "each component needs a \"type\"");
+                const std::string tname = c["type"].get<std::string>();
+                const ComponentType* type = engine_.registry().find(tname);
+                if (!type || !type->make)
+                    return fail(err, &s, tname, "", "unknown component type \"" + tname + "\"");
+                made.push_back({&s, &c, engine_.registry().create(*type, *s.obj), type, scope});
+            }
         }
     }
     // Pass 4: fields, then the instance's overrides, then required references.
     for (Made& m : made) {
-        scope_ = m.spec->scope;
+        scope_ = m.scope;
         for (auto& [key, value] : m.fields->items()) {
             if (key == "type" || key.rfind("//", 0) == 0) continue;
+            // "enabled": false authors a component switched off (a hidden button image).
+            if (key == "enabled" && !m.type->field(key)) {
+                if (!value.is_boolean())
+                    return fail(err, m.spec, m.type->name, key, "expected true or false");
+                m.comp->setEnabled(value.get<bool>());
+                continue;
+            }
             const FieldInfo* f = m.type->field(key);
             if (!f) return fail(err, m.spec, m.type->name, key, "no such field");
             std::string ferr;
-            if (!f->read(*m.comp, value, *this, ferr)) return fail(err, m.spec, m.type->name, key, ferr);
+            if (!f->read(*m.comp, value, *this, ferr))
+                return fail(err, m.spec, m.type->name, key, ferr);
         }
     }
     for (Spec& s : specs_) {
         if (!s.overrides) continue;
         if (!s.overrides->is_object())
             return fail(err, &s, "", "overrides", "must map component types to fields");
-        // Overrides are written in the scene, so their references are read at scene level.
-        scope_ = "";
+        // Overrides are written on the instance, so their references are read where it is.
+        scope_ = outerScope(s.scope);
         for (auto& [tname, fields] : s.overrides->items()) {
             const ComponentType* type = engine_.registry().find(tname);
             Component* target = nullptr;
@@ -288,7 +340,8 @@ bool Loader::run(const json& doc, std::string& err) {
                         break;
                     }
             if (!target)
-                return fail(err, &s, tname, "", "override names a component the object does not have");
+                return fail(err, &s, tname, "",
+                            "override names a component the object does not have");
             if (!fields.is_object()) return fail(err, &s, tname, "", "override must be an object");
             for (auto& [key, value] : fields.items()) {
                 const FieldInfo* f = type->field(key);

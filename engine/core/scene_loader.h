@@ -17,6 +17,7 @@ class Scene;
 //   {"id": "door1", "name": "Door", "tag": "Untagged", "active": true, "parent": "#house",
 //    "position": [x, y, z], "rotation": [pitch, yaw, roll], "scale": [x, y, z],
 //    "components": [{"type": "BoxCollider", "size": [1, 2, 0.1]}, ...]}
+// where a component entry may say "enabled": false to start switched off,
 // or a prefab instance: {"id": "player", "prefab": "player", "position": [...],
 //    "overrides": {"camera": {"Camera": {"fieldOfView": 70}}}}
 // where the prefab's own ids become "player/camera" (its root takes the instance id) and

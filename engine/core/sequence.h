@@ -10,6 +10,9 @@
 // The rules, stated once here and kept by the engine:
 // - A wait of N > 0 seconds counts scaled game time; it resumes on the first frame whose
 //   game time is at or past the start plus N. With a time scale of 0 it stands still.
+//   A wait that follows another starts when the one before ended, not at the (later) frame
+//   that resumed it, so waits adding up to 2.8 s end on the first frame at or after 2.8 s
+//   whatever the frame time. A sequence never counts from earlier than the frame before.
 // - A wait of 0 resumes on the next frame, also while the time scale is 0.
 // - Waits resume in frame step 4, after that frame's per-frame hooks.
 // - Each start runs its own copy; any number run at once.
@@ -24,11 +27,13 @@ namespace nw {
 class Sequencer;
 
 class Sequence {
-public:
+  public:
     struct promise_type {
         Sequencer* sequencer = nullptr;
-        double wakeTime = 0;           // game time at which the current wait ends
+        double wakeTime = 0;               // game time at which the current wait ends
         unsigned long long wakeFrame = 0;  // first frame that may resume it
+        double clock = 0;                  // the sequence's own time: when its last wait ended
+        bool timedWait = false;            // the current wait is positive
 
         Sequence get_return_object() {
             return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -62,7 +67,7 @@ public:
     Handle release() { return std::exchange(handle_, {}); }
     bool valid() const { return static_cast<bool>(handle_); }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -78,6 +83,8 @@ struct WaitAwaiter {
 };
 
 // Waits that many seconds of scaled game time; 0 waits for the next frame.
-inline WaitAwaiter wait(float seconds) { return WaitAwaiter{seconds}; }
+inline WaitAwaiter wait(float seconds) {
+    return WaitAwaiter{seconds};
+}
 
 }  // namespace nw

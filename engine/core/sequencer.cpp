@@ -19,7 +19,9 @@ struct FreeNode {
 };
 std::array<FreeNode*, kClasses> gFree{};
 
-std::size_t classOf(std::size_t size) { return (size + kClass - 1) / kClass; }
+std::size_t classOf(std::size_t size) {
+    return (size + kClass - 1) / kClass;
+}
 }  // namespace
 
 void* Sequence::promise_type::operator new(std::size_t size) {
@@ -29,7 +31,7 @@ void* Sequence::promise_type::operator new(std::size_t size) {
             gFree[c] = n->next;
             return n;
         }
-        return ::operator new(c * kClass);
+        return ::operator new(c* kClass);
     }
     return ::operator new(size);
 }
@@ -53,8 +55,8 @@ void Sequence::promise_type::unhandled_exception() noexcept {
 void WaitAwaiter::await_suspend(Sequence::Handle h) const noexcept {
     auto& p = h.promise();
     const Sequencer* s = p.sequencer;
-    const double now = s ? s->now() : 0.0;
-    p.wakeTime = now + (seconds > 0 ? seconds : 0.0f);
+    p.timedWait = seconds > 0;
+    p.wakeTime = p.timedWait ? p.clock + seconds : (s ? s->now() : 0.0);
     p.wakeFrame = (s ? s->frame() : 0) + 1;
 }
 
@@ -62,6 +64,7 @@ void Sequencer::start(Sequence seq, GameObject* owner, const char* name) {
     Sequence::Handle h = seq.release();
     if (!h) return;
     h.promise().sequencer = this;
+    h.promise().clock = time_;
     h.resume();
     // Finished already, or its object was switched off before its first wait.
     if (h.done() || (owner && !owner->activeInHierarchy())) {
@@ -86,6 +89,9 @@ void Sequencer::resume(double gameTime, unsigned long long frame) {
         if (e.stopped || !e.handle) continue;
         auto& p = e.handle.promise();
         if (frame < p.wakeFrame || gameTime + kEps < p.wakeTime) continue;
+        // The next wait counts from when this one ended, but from no earlier than the last
+        // frame: a wait shorter than a frame cannot pile up a debt to catch up later.
+        p.clock = p.timedWait ? std::max(p.wakeTime, lastPass_) : gameTime;
         Sequence::Handle h = e.handle;
         h.resume();  // may start new sequences: entries_ may grow, so e is not used after
         if (h.done()) {
@@ -93,6 +99,7 @@ void Sequencer::resume(double gameTime, unsigned long long frame) {
         }
     }
     --resuming_;
+    lastPass_ = gameTime;
     compact();
 }
 
@@ -121,8 +128,8 @@ void Sequencer::clear() {
 }
 
 std::size_t Sequencer::running() const {
-    return static_cast<std::size_t>(std::count_if(
-        entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped; }));
 }
 
 }  // namespace nw

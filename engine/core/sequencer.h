@@ -9,7 +9,7 @@ class GameObject;
 
 // Runs the timed sequences of the loaded scene. Owned by the engine.
 class Sequencer {
-public:
+  public:
     Sequencer() = default;
     ~Sequencer() { clear(); }
     Sequencer(const Sequencer&) = delete;
@@ -33,7 +33,7 @@ public:
         frame_ = frame;
     }
 
-private:
+  private:
     struct Entry {
         Sequence::Handle handle;
         const GameObject* owner;
@@ -45,7 +45,8 @@ private:
     std::vector<Entry> entries_;
     double time_ = 0;
     unsigned long long frame_ = 0;
-    int resuming_ = 0;  // > 0 while a resume pass runs
+    int resuming_ = 0;     // > 0 while a resume pass runs
+    double lastPass_ = 0;  // game time of the previous resume pass
 };
 
 }  // namespace nw

@@ -1,12 +1,13 @@
 #include "engine/core/settings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 
@@ -14,7 +15,9 @@ namespace nw {
 
 namespace fs = std::filesystem;
 
-fs::path Settings::file() const { return dir_.empty() ? fs::path() : dir_ / "settings.json"; }
+fs::path Settings::file() const {
+    return dir_.empty() ? fs::path() : dir_ / "settings.json";
+}
 
 void Settings::open(fs::path dir, Log* log) {
     dir_ = std::move(dir);
@@ -61,7 +64,9 @@ void Settings::open(fs::path dir, Log* log) {
     }
 }
 
-bool Settings::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Settings::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 int Settings::getInt(std::string_view key, int fallback) const {
     auto it = values_.find(key);
@@ -95,9 +100,25 @@ void Settings::set(std::string_view key, Value v) {
     dirty_ = true;
 }
 
-void Settings::setInt(std::string_view key, int v) { set(key, v); }
-void Settings::setFloat(std::string_view key, float v) { set(key, v); }
-void Settings::setString(std::string_view key, std::string_view v) { set(key, std::string(v)); }
+void Settings::setInt(std::string_view key, int v) {
+    set(key, v);
+}
+void Settings::setFloat(std::string_view key, float v) {
+    // JSON has no NaN or infinity: one such value would make the whole file unreadable on
+    // the next run, so it is refused and the key keeps its value.
+    if (!std::isfinite(v)) {
+        if (log_)
+            log_->warnOnce("settings-nonfinite-" + std::string(key),
+                           "setting \"" + std::string(key) +
+                               "\" to a value that is not a finite "
+                               "number; the stored value is kept");
+        return;
+    }
+    set(key, v);
+}
+void Settings::setString(std::string_view key, std::string_view v) {
+    set(key, std::string(v));
+}
 
 void Settings::deleteKey(std::string_view key) {
     auto it = values_.find(key);
@@ -140,7 +161,8 @@ bool Settings::saveNow() {
     if (!ok) {
         // The values stay in memory; the game goes on and tries again on the next change.
         if (log_ && !writeFailedReported_)
-            log_->warn("cannot write settings to " + f.string() + "; settings are kept for this run only");
+            log_->warn("cannot write settings to " + f.string() +
+                       "; settings are kept for this run only");
         writeFailedReported_ = true;
         return false;
     }
