@@ -1,0 +1,490 @@
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/physics/physics.h"
+
+namespace nw {
+namespace {
+
+// Writes down every trigger and collision hook it hears.
+struct Recorder : Component {
+    std::vector<std::string> heard;
+    void onTriggerEnter(Collider& o) override { heard.push_back("enter " + o.gameObject().name()); }
+    void onTriggerExit(Collider& o) override { heard.push_back("exit " + o.gameObject().name()); }
+    void onCollisionEnter(const Collision& c) override {
+        heard.push_back("hit " + c.gameObject->name());
+    }
+};
+
+struct PhysicsWorld : ::testing::Test {
+    Engine e{EngineConfig{}};
+    PhysicsSystem* physics = nullptr;
+
+    PhysicsWorld() {
+        e.log().quiet = true;
+        installPhysics(e);
+        physics = physicsOf(e);
+    }
+    GameObject& object(const std::string& name, vec3 pos) {
+        GameObject& o = e.scene().createObject(name);
+        o.transform().setPosition(pos);
+        return o;
+    }
+    BoxCollider& box(GameObject& o, vec3 size, bool trigger = false) {
+        auto& c = e.registry().create<BoxCollider>(o, "BoxCollider");
+        c.size = size;
+        c.isTrigger = trigger;
+        return c;
+    }
+    GameObject& staticBox(const std::string& name, vec3 pos, vec3 size, bool trigger = false) {
+        GameObject& o = object(name, pos);
+        box(o, size, trigger);
+        return o;
+    }
+    Rigidbody& body(GameObject& o, bool kinematic = false) {
+        auto& b = e.registry().create<Rigidbody>(o, "Rigidbody");
+        b.setKinematic(kinematic);
+        return b;
+    }
+    void steps(int n, float dt = 1 / 60.f) {
+        for (int i = 0; i < n; ++i) e.frame(dt);
+    }
+};
+
+// --- Triggers -----------------------------------------------------------------------
+
+TEST_F(PhysicsWorld, TriggerEnterAndExitReachBothObjectsOnceEach) {
+    GameObject& zone = staticBox("zone", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject& mover = staticBox("mover", {5, 0, 0}, {1, 1, 1});
+    auto& zr = zone.addComponent<Recorder>();
+    auto& mr = mover.addComponent<Recorder>();
+    e.scene().begin();
+    steps(3);
+    EXPECT_TRUE(zr.heard.empty());
+
+    mover.transform().setPosition({0.5f, 0, 0});  // a static collider moved by code follows
+    steps(5);
+    EXPECT_EQ(zr.heard, std::vector<std::string>{"enter mover"});
+    EXPECT_EQ(mr.heard, std::vector<std::string>{"enter zone"});
+
+    mover.transform().setPosition({5, 0, 0});
+    steps(5);
+    EXPECT_EQ(zr.heard, (std::vector<std::string>{"enter mover", "exit mover"}));
+    EXPECT_EQ(mr.heard, (std::vector<std::string>{"enter zone", "exit zone"}));
+}
+
+TEST_F(PhysicsWorld, TwoStaticTriggersOverlapButAnObjectsOwnCollidersDoNot) {
+    GameObject& a = staticBox("a", {0, 0, 0}, {2, 2, 2}, true);
+    staticBox("b", {1, 0, 0}, {2, 2, 2}, true);
+    box(a, {1, 1, 1});  // a solid on the trigger's own object
+    auto& ar = a.addComponent<Recorder>();
+    e.scene().begin();
+    steps(10);  // resting pairs stay entered
+    // b overlaps both of a's colliders: one pair each, and none between a's own two.
+    EXPECT_EQ(ar.heard, (std::vector<std::string>{"enter b", "enter b"}));
+}
+
+TEST_F(PhysicsWorld, SwitchingOffEndsOverlapsSilentlyAndSwitchingOnEntersAgain) {
+    GameObject& zone = staticBox("zone", {0, 0, 0}, {2, 2, 2}, true);
+    auto& zr = zone.addComponent<Recorder>();
+    GameObject& item = object("item", {0, 0, 0});
+    auto& itemBox = box(item, {0.5f, 0.5f, 0.5f});
+    Rigidbody& rb = body(item, true);
+    e.scene().begin();
+    steps(2);
+    ASSERT_EQ(zr.heard, std::vector<std::string>{"enter item"});
+
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"detectCollisions", [&](bool on) { rb.setDetectCollisions(on); }},
+        {"object active", [&](bool on) { item.setActive(on); }},
+        {"collider enabled", [&](bool on) { itemBox.setEnabled(on); }},
+    };
+    for (const Case& c : cases) {
+        zr.heard.clear();
+        c.set(false);
+        steps(3);
+        EXPECT_TRUE(zr.heard.empty()) << c.what;
+        c.set(true);
+        steps(3);
+        EXPECT_EQ(zr.heard, std::vector<std::string>{"enter item"}) << c.what;
+    }
+}
+
+TEST_F(PhysicsWorld, TriggersOfABodyWithDetectCollisionsOffTriggerNothing) {
+    GameObject& zone = staticBox("zone", {0, 0, 0}, {2, 2, 2});
+    auto& zr = zone.addComponent<Recorder>();
+    GameObject& item = object("item", {0, 0, 0});
+    box(item, {3, 3, 3}, true);  // the item's own trigger volume
+    Rigidbody& rb = body(item, true);
+    rb.setDetectCollisions(false);
+    e.scene().begin();
+    steps(3);
+    EXPECT_TRUE(zr.heard.empty());
+    rb.setDetectCollisions(true);
+    steps(1);
+    EXPECT_EQ(zr.heard, std::vector<std::string>{"enter item"});
+}
+
+TEST_F(PhysicsWorld, AHookThatSwitchesOffAColliderStopsItsOtherEvents) {
+    // The chain disables its own collider on entry; the pair must not come back as an exit.
+    struct Closer : Component {
+        Collider* col = nullptr;
+        int enters = 0, exits = 0;
+        void onTriggerEnter(Collider&) override {
+            ++enters;
+            col->setEnabled(false);
+        }
+        void onTriggerExit(Collider&) override { ++exits; }
+    };
+    GameObject& chain = staticBox("chain", {0, 0, 0}, {2, 2, 2}, true);
+    auto& closer = chain.addComponent<Closer>();
+    closer.col = chain.getComponent<Collider>();
+    GameObject& cam = staticBox("camera", {5, 0, 0}, {0.2f, 0.2f, 0.2f}, true);
+    e.scene().begin();
+    cam.transform().setPosition({0, 0, 0});
+    steps(3);
+    cam.transform().setPosition({5, 0, 0});
+    steps(3);
+    EXPECT_EQ(closer.enters, 1);
+    EXPECT_EQ(closer.exits, 0);
+}
+
+// --- Ray casts ----------------------------------------------------------------------
+
+TEST_F(PhysicsWorld, RaycastSkipsTriggersAndStopsAtTheFirstWall) {
+    staticBox("zone", {0, 0, 2}, {2, 2, 1}, true);
+    staticBox("near", {0, 0, 5}, {2, 2, 0.2f});
+    staticBox("far", {0, 0, 8}, {2, 2, 0.2f});
+    e.scene().begin();
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+    EXPECT_EQ(hit.gameObject->name(), "near");
+    EXPECT_NEAR(hit.distance, 4.9f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.9f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
+    EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, 4, hit)) << "out of reach";
+    EXPECT_FALSE(physics->raycast({0, 0, 5}, {0, 1, 0}, 10, hit)) << "the origin is inside";
+    EXPECT_FALSE(physics->raycast({0, 0, 0}, {NAN, 0, 1}, 10, hit));
+}
+
+TEST_F(PhysicsWorld, RaycastNamesTheColliderOfABodyAndTheController) {
+    GameObject& crate = object("crate", {0, 0, 3});
+    box(crate, {1, 1, 1});
+    body(crate, true);
+    GameObject& player = object("player", {3, 0, 0});
+    e.registry().create<CharacterController>(player, "CharacterController");
+    e.scene().begin();
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, 10, hit));
+    EXPECT_EQ(hit.collider, crate.getComponent<Collider>());
+    ASSERT_TRUE(physics->raycast({0, 0, 0}, {1, 0, 0}, 10, hit));
+    EXPECT_EQ(hit.gameObject, &player);
+    EXPECT_NE(dynamic_cast<Collider*>(player.getComponent<CharacterController>()), nullptr);
+}
+
+// --- Rigid bodies -------------------------------------------------------------------
+
+TEST_F(PhysicsWorld, AnImpulseMovesABodyAndItsObject) {
+    GameObject& ball = object("ball", {0, 5, 0});
+    box(ball, {0.2f, 0.2f, 0.2f});
+    Rigidbody& rb = body(ball);
+    rb.setUseGravity(false);
+    rb.setMass(2);
+    e.scene().begin();
+    rb.addImpulse({4, 0, 0});
+    EXPECT_NEAR(rb.velocity().x, 2, 1e-4f);
+    steps(30);  // half a second
+    EXPECT_NEAR(ball.transform().position().x, 1.0f, 0.05f);
+    EXPECT_NEAR(ball.transform().position().y, 5.0f, 1e-3f);
+
+    const vec3 v = rb.velocity();
+    rb.addImpulse({NAN, 0, 0});
+    EXPECT_EQ(rb.velocity(), v);
+    EXPECT_FALSE(e.log().warnings().empty());
+}
+
+TEST_F(PhysicsWorld, ABodyFallsOntoTheFloorAndReportsTheCollisionToBoth) {
+    GameObject& floor = staticBox("floor", {0, -0.5f, 0}, {10, 1, 10});
+    auto& fr = floor.addComponent<Recorder>();
+    GameObject& crate = object("crate", {0, 2, 0});
+    box(crate, {1, 1, 1});
+    body(crate);
+    auto& cr = crate.addComponent<Recorder>();
+    e.scene().begin();
+    steps(120);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+    EXPECT_EQ(fr.heard, std::vector<std::string>{"hit crate"});
+    EXPECT_EQ(cr.heard, std::vector<std::string>{"hit floor"});
+}
+
+TEST_F(PhysicsWorld, KinematicBodiesFollowTheirObjectAndFallWhenReleased) {
+    staticBox("floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& hand = object("hand", {0, 3, 0});
+    GameObject& item = object("item", {0, 3, 0});
+    box(item, {0.3f, 0.3f, 0.3f});
+    Rigidbody& rb = body(item, true);
+    e.scene().begin();
+    steps(30);
+    EXPECT_NEAR(item.transform().position().y, 3, 1e-4f) << "kinematic: no gravity";
+
+    // Taken into the hand: parented, and the hand moves.
+    item.transform().setParent(&hand.transform());
+    hand.transform().setPosition({4, 2, 0});
+    steps(2);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({4, 5, 0}, {0, -1, 0}, 10, hit));
+    EXPECT_EQ(hit.gameObject, &item);
+    EXPECT_NEAR(hit.point.y, 2.15f, 1e-3f);
+
+    item.transform().setParent(nullptr);
+    rb.setKinematic(false);
+    steps(90);
+    EXPECT_NEAR(item.transform().position().x, 4, 0.01f);
+    EXPECT_NEAR(item.transform().position().y, 0.15f, 0.05f);
+}
+
+TEST_F(PhysicsWorld, ContinuousDetectionStopsAFastBodyAtAThinWall) {
+    staticBox("wall", {0, 0, 10}, {4, 4, 0.05f});
+    GameObject& stone = object("stone", {0, 0, 0});
+    box(stone, {0.2f, 0.2f, 0.2f});
+    Rigidbody& rb = body(stone);
+    rb.setUseGravity(false);
+    rb.setCollisionDetection(CollisionDetection::Continuous);
+    e.scene().begin();
+    rb.setVelocity({0, 0, 80});  // 1.6 m per physics step
+    steps(30);
+    EXPECT_LT(stone.transform().position().z, 10);
+}
+
+TEST_F(PhysicsWorld, IgnoredPairsPassThroughEachOther) {
+    GameObject& floor = staticBox("floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject& crate = object("crate", {0, 1, 0});
+    auto& crateBox = box(crate, {1, 1, 1});
+    body(crate);
+    e.scene().begin();
+    physics->ignoreCollision(crateBox, *floor.getComponent<Collider>());
+    EXPECT_TRUE(physics->collisionIgnored(*floor.getComponent<Collider>(), crateBox));
+    steps(60);
+    EXPECT_LT(crate.transform().position().y, -1);
+}
+
+TEST_F(PhysicsWorld, SceneFilesSetGravityAndFields) {
+    const std::string scene = R"({
+      "settings": {"physics": {"gravity": [0, 0, 0]}},
+      "objects": [
+        {"id": "crate", "name": "crate", "position": [0, 3, 0], "components": [
+          {"type": "Rigidbody", "mass": 2, "collisionDetection": "continuous", "drag": 0},
+          {"type": "BoxCollider", "size": [1, 1, 1], "center": [0, 0.5, 0]},
+          {"type": "CapsuleCollider", "radius": 0.2, "height": 1, "direction": 2,
+           "isTrigger": true}]}]})";
+    std::string err;
+    ASSERT_TRUE(e.loadSceneFromJson("t", scene, "t.json", err)) << err;
+    steps(30);
+    GameObject* crate = e.scene().findById("crate");
+    EXPECT_NEAR(crate->transform().position().y, 3, 1e-4f);
+    EXPECT_EQ(crate->getComponent<Rigidbody>()->mass(), 2);
+    EXPECT_EQ(crate->getComponent<Rigidbody>()->collisionDetection(),
+              CollisionDetection::Continuous);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 10, 0}, {0, -1, 0}, 20, hit));
+    EXPECT_NEAR(hit.point.y, 4, 1e-3f) << "the centre offset applies";
+
+    const std::string bad = R"({"objects": [{"id": "x", "components": [
+        {"type": "Rigidbody", "collisionDetection": "sometimes"}]}]})";
+    EXPECT_FALSE(e.loadSceneFromJson("bad", bad, "bad.json", err));
+    EXPECT_NE(err.find("collisionDetection"), std::string::npos) << err;
+}
+
+TEST_F(PhysicsWorld, DebugLinesOutlineColliders) {
+    staticBox("wall", {0, 0, 0}, {1, 1, 1});
+    staticBox("zone", {3, 0, 0}, {1, 1, 1}, true);
+    e.scene().begin();
+    std::vector<DebugLine> lines;
+    physics->debugLines(lines);
+    EXPECT_GE(lines.size(), 24u);
+}
+
+// --- Character controller -----------------------------------------------------------
+
+struct Controller : PhysicsWorld {
+    GameObject* player = nullptr;
+    CharacterController* cc = nullptr;
+    void SetUp() override {
+        staticBox("floor", {0, -0.5f, 0}, {40, 1, 40});
+        player = &object("player", {0, 1.1f, 0});
+        player->setTag("Player");
+        cc = &e.registry().create<CharacterController>(*player, "CharacterController");
+    }
+    // A frame of walking, as the player controller moves: sideways plus a little gravity.
+    void walk(vec3 velocity, int frames, float dt = 1 / 60.f) {
+        for (int i = 0; i < frames; ++i) {
+            cc->move((velocity + vec3(0, -9.81f, 0)) * dt);
+            e.frame(dt);
+        }
+    }
+    float feet() const { return cc->worldCenter().y - cc->height / 2; }
+};
+
+TEST_F(Controller, StandsOnTheFloor) {
+    e.scene().begin();
+    walk({0, 0, 0}, 30);
+    EXPECT_TRUE(cc->isGrounded());
+    EXPECT_NEAR(feet(), 0, cc->skinWidth + 0.01f);
+    EXPECT_GE(feet(), -0.001f);
+}
+
+TEST_F(Controller, DoesNotFallThroughAFloorAtTheLongestFrame) {
+    staticBox("thin floor", {0, -20, 0}, {10, 0.02f, 10});
+    player->transform().setPosition({0, -19, 0});
+    e.scene().begin();
+    const float dt = 1 / 3.f;
+    for (int i = 0; i < 10; ++i) {
+        cc->move(vec3(0, -30, 0) * dt);
+        e.frame(dt);
+    }
+    EXPECT_GT(feet(), -20.02f);
+    EXPECT_TRUE(cc->isGrounded());
+}
+
+TEST_F(Controller, IsStoppedByAThinWallAndSlidesAlongIt) {
+    staticBox("wall", {0, 1, 3}, {40, 2, 0.05f});
+    e.scene().begin();
+    walk({0, 0, 0}, 2);
+    // Diagonally into the wall at the longest frame time.
+    walk({3, 0, 3}, 6, 1 / 3.f);
+    const vec3 p = player->transform().position();
+    EXPECT_LT(p.z + cc->radius, 3);
+    EXPECT_GT(p.z + cc->radius, 2.8f);
+    EXPECT_GT(p.x, 3) << "it slid along the wall";
+    EXPECT_TRUE(cc->collisionFlags() & kCollisionSides);
+}
+
+TEST_F(Controller, DoesNotShakeInACorner) {
+    staticBox("wall z", {0, 1, 3}, {10, 2, 0.2f});
+    staticBox("wall x", {3, 1, 0}, {0.2f, 2, 10});
+    e.scene().begin();
+    walk({4, 0, 4}, 60);
+    const vec3 settled = player->transform().position();
+    walk({4, 0, 4}, 30);
+    EXPECT_LT(glm::length(player->transform().position() - settled), 1e-3f);
+    EXPECT_LT(settled.x + cc->radius, 2.9f);
+    EXPECT_LT(settled.z + cc->radius, 2.9f);
+}
+
+TEST_F(Controller, ClimbsStepsUpToTheStepOffsetOnly) {
+    struct Case {
+        float step;
+        bool climbs;
+    };
+    for (const Case c : {Case{0.2f, true}, Case{0.6f, false}}) {
+        GameObject& stair =
+            staticBox("stair" + std::to_string(c.step), {0, c.step / 2, 5}, {4, c.step, 6});
+        e.scene().begin();
+        player->transform().setPosition({0, 1.1f, 0});
+        walk({0, 0, 0}, 5);
+        walk({0, 0, 3}, 90);
+        const float z = player->transform().position().z;
+        if (c.climbs) {
+            EXPECT_GT(z, 2.5f) << c.step;
+            EXPECT_NEAR(feet(), c.step, cc->skinWidth + 0.02f) << c.step;
+        } else {
+            EXPECT_LT(z, 2.0f) << c.step;
+            EXPECT_NEAR(feet(), 0, cc->skinWidth + 0.02f) << c.step;
+        }
+        stair.setActive(false);
+    }
+}
+
+TEST_F(Controller, WalksUpRampsUnderTheSlopeLimitOnly) {
+    for (const float degrees : {30.0f, 60.0f}) {
+        GameObject& ramp = object("ramp", {0, 0, 8});
+        box(ramp, {4, 0.2f, 12});
+        ramp.transform().setEulerAngles({-degrees, 0, 0});  // negative pitch: rises toward +z
+        e.scene().begin();
+        player->transform().setPosition({0, 1.1f, 0});
+        walk({0, 0, 0}, 5);
+        walk({0, 0, 3}, 240);
+        if (degrees < cc->slopeLimit)
+            EXPECT_GT(feet(), 1.5f) << degrees;
+        else
+            EXPECT_LT(feet(), 0.5f) << degrees;
+        ramp.setActive(false);
+    }
+}
+
+TEST_F(Controller, CrouchingKeepsTheCentreAndGravityBringsItDown) {
+    cc->setHeight(3);
+    player->transform().setPosition({0, 1.6f, 0});
+    e.scene().begin();
+    walk({0, 0, 0}, 30);
+    EXPECT_NEAR(feet(), 0, cc->skinWidth + 0.01f);
+    const float standing = cc->worldCenter().y;
+
+    cc->setHeight(1.5f);
+    EXPECT_FLOAT_EQ(cc->worldCenter().y, standing) << "the centre stays";
+    walk({0, 0, 0}, 60);
+    EXPECT_NEAR(feet(), 0, cc->skinWidth + 0.01f);
+    EXPECT_NEAR(cc->worldCenter().y, standing - 0.75f, cc->skinWidth + 0.01f);
+
+    cc->setHeight(3);  // standing up in the open
+    walk({0, 0, 0}, 30);
+    EXPECT_NEAR(cc->worldCenter().y, standing, cc->skinWidth + 0.01f);
+    EXPECT_TRUE(cc->isGrounded());
+}
+
+TEST_F(Controller, TriggersSeeItsMovesAndItsTag) {
+    struct TagRecorder : Component {
+        std::vector<std::string> tags;
+        void onTriggerEnter(Collider& o) override { tags.push_back(o.gameObject().tag()); }
+    };
+    GameObject& zone = staticBox("bunker", {0, 1, 5}, {2, 2, 2}, true);
+    auto& zr = zone.addComponent<TagRecorder>();
+    // The camera: a child trigger of the player, tagged on its own.
+    GameObject& cam = e.scene().createObject("camera", &player->transform());
+    cam.setTag("MainCamera");
+    cam.transform().setLocalPosition({0, 0.8f, 0});
+    e.registry().create<SphereCollider>(cam, "SphereCollider").isTrigger = true;
+    e.scene().begin();
+    walk({0, 0, 0}, 3);
+    cc->move({0, 0, 5});
+    steps(2);
+    std::sort(zr.tags.begin(), zr.tags.end());
+    EXPECT_EQ(zr.tags, (std::vector<std::string>{"MainCamera", "Player"}));
+}
+
+TEST_F(Controller, PassesThroughCollidersItIgnores) {
+    // The grate's bars: bodies whose colliders the player's body is told to ignore.
+    GameObject& bar = object("bar", {0, 1, 2});
+    auto& barBox = box(bar, {4, 2, 0.1f});
+    body(bar, true);
+    e.scene().begin();
+    walk({0, 0, 0}, 2);
+    walk({0, 0, 3}, 30);
+    EXPECT_LT(player->transform().position().z, 1.5f);
+    physics->ignoreCollision(*cc, barBox);
+    walk({0, 0, 3}, 60);
+    EXPECT_GT(player->transform().position().z, 3);
+}
+
+TEST_F(Controller, RefusesNonFiniteMoves) {
+    e.scene().begin();
+    const vec3 before = player->transform().position();
+    cc->move({NAN, 0, 0});
+    cc->setHeight(INFINITY);
+    EXPECT_EQ(player->transform().position(), before);
+    EXPECT_EQ(cc->height, 2);
+    EXPECT_EQ(e.log().warnings().size(), 2u);
+}
+
+}  // namespace
+}  // namespace nw
