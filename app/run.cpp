@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/autoplay.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -83,7 +86,9 @@ bool writeReport(Engine& engine, const std::string& path) {
 // Shows a message a player understands: a dialog when there is a window, always stderr.
 void tellPlayer(const std::string& message, bool windowed) {
     std::fprintf(stderr, "nightwail: %s\n", message.c_str());
-    if (windowed) showErrorDialog("Nightwail", message);
+    if (windowed)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Nightwail",
+                                 ("The game cannot go on:\n\n" + message).c_str(), nullptr);
 }
 
 }  // namespace
@@ -111,6 +116,9 @@ int runGame(const Options& o, const fs::path& exeDir) {
     cfg.headless = o.headless;
     cfg.peaceful = o.peaceful;
     cfg.autoplay = o.autoplay;
+    // The window outlives the engine: the renderer and the interface free their GL objects
+    // while the context still exists.
+    std::unique_ptr<Window> window;
     Engine engine(cfg);
 
     installPhysics(engine);
@@ -131,7 +139,6 @@ int runGame(const Options& o, const fs::path& exeDir) {
     }
 
     // A window for play, an offscreen one for headless screenshots, none otherwise.
-    std::unique_ptr<Window> window;
     const bool wantsPicture = !o.headless || !o.screenshot.empty();
     if (wantsPicture) {
         WindowConfig wc;
@@ -165,6 +172,8 @@ int runGame(const Options& o, const fs::path& exeDir) {
     }
 
     ScriptPlayer player(std::move(script));
+    std::unique_ptr<Autoplay> autoplay;
+    if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, cfg.contentDir / "autoplay");
     bool screenshotTaken = false;
     int status = kExitOk;
     using Clock = std::chrono::steady_clock;
@@ -185,6 +194,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
         engine.input().beginFrame();
         if (window && !window->pollEvents(engine.input())) break;
         player.apply(engine, t.unscaledTime + std::min(dt, static_cast<double>(Time::kMaxFrame)));
+        if (autoplay) autoplay->drive(static_cast<float>(std::min(dt, 1.0 / 3.0)));
 
         // Headless runs render only the frame of the screenshot.
         const bool shotDue = !o.screenshot.empty() && !screenshotTaken &&

@@ -29,7 +29,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr int kSegments = 16;  // around the round primitives: low-poly on purpose
 
 class Builder {
-public:
+  public:
     explicit Builder(Mesh& m) : m_(m) {}
     std::uint32_t vertex(vec3 p, vec3 n, vec2 uv) {
         m_.positions.push_back(p);
@@ -39,7 +39,8 @@ public:
     }
     // Adds (a, b, c), flipped if needed so that its face normal agrees with `out`.
     void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, vec3 out) {
-        const vec3 n = glm::cross(m_.positions[b] - m_.positions[a], m_.positions[c] - m_.positions[a]);
+        const vec3 n =
+            glm::cross(m_.positions[b] - m_.positions[a], m_.positions[c] - m_.positions[a]);
         if (glm::dot(n, out) < 0) std::swap(b, c);
         m_.indices.insert(m_.indices.end(), {a, b, c});
     }
@@ -58,7 +59,8 @@ public:
         for (int i = 0; i <= kSegments; ++i) {
             const float a = 2 * kPi * static_cast<float>(i) / kSegments;
             const float c = std::cos(a), s = std::sin(a);
-            const auto v = vertex({c * radius, y, s * radius}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s});
+            const auto v =
+                vertex({c * radius, y, s * radius}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s});
             if (i > 0) triangle(centre, prev, v, n);
             prev = v;
         }
@@ -74,7 +76,8 @@ public:
                 const float c = std::cos(a), s = std::sin(a);
                 const vec3 p(c * profile[r].x, profile[r].y, s * profile[r].x);
                 const vec3 n(c * normals[r].x, normals[r].y, s * normals[r].x);
-                vertex(p, n, {static_cast<float>(i) / kSegments, static_cast<float>(r) / (rows - 1)});
+                vertex(p, n,
+                       {static_cast<float>(i) / kSegments, static_cast<float>(r) / (rows - 1)});
             }
         const int stride = kSegments + 1;
         for (int r = 0; r + 1 < rows; ++r)
@@ -88,17 +91,17 @@ public:
             }
     }
 
-private:
+  private:
     Mesh& m_;
 };
 
 void makeBox(Builder& b) {
     const float h = 0.5f;
     b.quad({-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {0, 0, -1});  // back (-Z)
-    b.quad({h, -h, h}, {-h, -h, h}, {-h, h, h}, {h, h, h}, {0, 0, 1});      // front (+Z)
+    b.quad({h, -h, h}, {-h, -h, h}, {-h, h, h}, {h, h, h}, {0, 0, 1});       // front (+Z)
     b.quad({-h, -h, h}, {-h, -h, -h}, {-h, h, -h}, {-h, h, h}, {-1, 0, 0});  // left
-    b.quad({h, -h, -h}, {h, -h, h}, {h, h, h}, {h, h, -h}, {1, 0, 0});      // right
-    b.quad({-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}, {0, 1, 0});      // top
+    b.quad({h, -h, -h}, {h, -h, h}, {h, h, h}, {h, h, -h}, {1, 0, 0});       // right
+    b.quad({-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}, {0, 1, 0});       // top
     b.quad({-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h}, {0, -1, 0});  // bottom
 }
 
@@ -106,7 +109,7 @@ void makeWedge(Builder& b) {
     // Ramp: full height at +Z, nothing at -Z; bottom, back wall, slope and two sides.
     const float h = 0.5f;
     b.quad({-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}, {0, -1, 0});  // bottom
-    b.quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}, {0, 0, 1});      // back wall
+    b.quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}, {0, 0, 1});       // back wall
     b.quad({-h, -h, -h}, {h, -h, -h}, {h, h, h}, {-h, h, h}, glm::normalize(vec3(0, 1, -1)));
     for (float x : {-h, h}) {
         const vec3 n(x > 0 ? 1.0f : -1.0f, 0, 0);
@@ -165,8 +168,8 @@ void makePlane(Builder& b) {
 std::shared_ptr<Mesh> makePrimitiveMesh(std::string_view name) {
     using Make = void (*)(Builder&);
     static constexpr std::pair<std::string_view, Make> kPrimitives[] = {
-        {"box", makeBox},       {"plane", makePlane},   {"cylinder", makeCylinder},
-        {"cone", makeCone},     {"sphere", makeSphere}, {"capsule", makeCapsule},
+        {"box", makeBox},     {"plane", makePlane},   {"cylinder", makeCylinder},
+        {"cone", makeCone},   {"sphere", makeSphere}, {"capsule", makeCapsule},
         {"wedge", makeWedge},
     };
     for (const auto& [n, make] : kPrimitives)

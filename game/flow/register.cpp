@@ -1,9 +1,16 @@
 #include "game/flow/register.h"
 
 #include "engine/core/registry.h"
+#include "game/flow/TextMirror.h"
+#include "game/flow/menu.h"
+#include "game/flow/pauseScript.h"
 
 namespace nw {
 
-void registerFlowComponents(ComponentRegistry& registry) { (void)registry; }
+void registerFlowComponents(ComponentRegistry& registry) {
+    registry.add<menu>("menu");
+    registry.add<pauseScript>("pauseScript");
+    registry.add<TextMirror>("TextMirror");
+}
 
 }  // namespace nw

@@ -1,0 +1,241 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/input.h"
+
+namespace nw {
+
+namespace {
+
+std::uint64_t gGeneration = 0;  // of the live context; 0 for none
+std::uint64_t gLastGeneration = 0;
+bool gGles = false;
+
+// Tries one kind of context on a fresh window; null window and context on failure.
+bool makeContext(const WindowConfig& c, bool es, SDL_Window*& window, SDL_GLContext& ctx,
+                 std::string& err) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (!c.offscreen) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    window = SDL_CreateWindow(c.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              std::max(1, c.width), std::max(1, c.height), flags);
+    if (!window) {
+        err = std::string("cannot create the window: ") + SDL_GetError();
+        return false;
+    }
+    ctx = SDL_GL_CreateContext(window);
+    if (!ctx) {
+        err = std::string("cannot create an OpenGL ") + (es ? "ES 3.0" : "3.3 core") +
+              " context: " + SDL_GetError();
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint64_t glContextGeneration() {
+    return gGeneration;
+}
+bool glContextIsGles() {
+    return gGles;
+}
+
+std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& err) {
+    if (config.offscreen) {
+        // Renders through EGL on the software rasteriser; no display is needed.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    }
+    // Touches and the mouse are told apart: no synthesised events either way.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        err = std::string("cannot start SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());  // private constructor
+    w->offscreen_ = config.offscreen;
+    SDL_Window* sdlWindow = nullptr;
+    SDL_GLContext ctx = nullptr;
+    std::string coreErr;
+    if (makeContext(config, false, sdlWindow, ctx, coreErr)) {
+        w->gles_ = false;
+    } else if (std::string esErr; makeContext(config, true, sdlWindow, ctx, esErr)) {
+        w->gles_ = true;
+    } else {
+        err = coreErr + "; " + esErr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    w->window_ = sdlWindow;
+    w->context_ = ctx;
+    SDL_GL_MakeCurrent(sdlWindow, ctx);
+    gGeneration = ++gLastGeneration;
+    gGles = w->gles_;
+    w->setVsync(config.vsync && !config.offscreen);
+    return w;
+}
+
+Window::~Window() {
+    if (context_) {
+        gGeneration = 0;
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+vec2 Window::size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+void Window::setVsync(bool on) {
+    const int interval = on ? 1 : 0;
+    if (interval == vsync_) return;
+    vsync_ = interval;
+    // Adaptive vsync first where the driver has it; plain vsync otherwise.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+    SDL_GL_SetSwapInterval(interval);
+}
+
+void Window::setCursorVisible(bool visible) {
+    const int v = visible ? 1 : 0;
+    if (v == cursor_) return;
+    cursor_ = v;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Window::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+int Window::fingerIndex(std::int64_t sdlFinger, bool allocate) {
+    for (std::size_t i = 0; i < fingers_.size(); ++i)
+        if (fingers_[i] == sdlFinger) return static_cast<int>(i);
+    if (!allocate) return -1;
+    for (std::size_t i = 0; i < fingers_.size(); ++i)
+        if (fingers_[i] == -1) {
+            fingers_[i] = sdlFinger;
+            return static_cast<int>(i);
+        }
+    fingers_.push_back(sdlFinger);
+    return static_cast<int>(fingers_.size() - 1);
+}
+
+bool Window::pollEvents(Input& input) {
+    const vec2 px = size();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    // Mouse events come in window points; the drawable may have more pixels (high DPI).
+    const vec2 pointScale(ww > 0 ? px.x / static_cast<float>(ww) : 1.0f,
+                          wh > 0 ? px.y / static_cast<float>(wh) : 1.0f);
+    const auto mousePos = [&](int x, int y) {
+        return vec2(static_cast<float>(x) * pointScale.x,
+                    px.y - static_cast<float>(y) * pointScale.y);
+    };
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.releaseAll();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                const bool down = e.type == SDL_KEYDOWN;
+                if (down && e.key.keysym.sym == SDLK_F11) toggleFullscreen();
+                const char* name = SDL_GetKeyName(e.key.keysym.sym);
+                if (name && *name) input.keyEvent(Input::normalizeKey(name), down);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    input.mouseMove(mousePos(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                // SDL numbers left 1, middle 2, right 3; the game numbers left 0, right 1,
+                // middle 2.
+                const int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                              : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                              : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                     : -1;
+                input.mouseMove(mousePos(e.button.x, e.button.y));
+                if (b >= 0) input.mouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const vec2 pos(e.tfinger.x * px.x, (1.0f - e.tfinger.y) * px.y);
+                const int id = fingerIndex(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                if (id < 0) break;
+                if (e.type == SDL_FINGERDOWN) {
+                    input.touchEvent(id, TouchPhase::Began, pos);
+                } else if (e.type == SDL_FINGERMOTION) {
+                    input.touchEvent(id, TouchPhase::Moved, pos);
+                } else {
+                    input.touchEvent(id, TouchPhase::Ended, pos);
+                    fingers_[static_cast<std::size_t>(id)] = -1;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    input.setScreenSize(size());
+    return open;
+}
+
+std::string preferredLanguage() {
+    std::string lang = "en";
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        if (locales[0].language && *locales[0].language) {
+            lang = locales[0].language;
+            for (char& ch : lang)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+        SDL_free(locales);
+    }
+    return lang;
+}
+
+std::string userDataDir() {
+    char* p = SDL_GetPrefPath("nightwail", "Nightwail");
+    if (!p) return "";
+    std::string dir = p;
+    SDL_free(p);
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    return dir;
+}
+
+}  // namespace nw

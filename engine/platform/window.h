@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+struct SDL_Window;
+
+namespace nw {
+
+class Input;
+
+struct WindowConfig {
+    int width = 1280, height = 720;  // pixels
+    bool offscreen = false;          // SDL's offscreen driver: no display needed (screenshots)
+    bool vsync = true;
+    std::string title = "Nightwail";
+};
+
+// The game's window and its OpenGL context (3.3 core; OpenGL ES 3.0 where only that is
+// offered). Owns both; they are released in reverse order of creation.
+class Window {
+  public:
+    // Null with the reason in err when no window or context can be made (no display...).
+    static std::unique_ptr<Window> open(const WindowConfig& config, std::string& err);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Feeds this frame's SDL events into input: keys by the names of input.h, the mouse and
+    // touches in pixels with the origin at the bottom left (touch ids from 0 in the order the
+    // fingers went down), and the drawable size. F11 also toggles full screen here. False
+    // once the window has been closed.
+    bool pollEvents(Input& input);
+    void swap();
+    vec2 size() const;  // drawable size in pixels
+    void setVsync(bool on);
+    void setCursorVisible(bool visible);
+    void toggleFullscreen();
+    bool gles() const { return gles_; }  // the context is OpenGL ES 3.0
+    bool offscreen() const { return offscreen_; }
+
+  private:
+    Window() = default;
+    int fingerIndex(std::int64_t sdlFinger, bool allocate);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    bool gles_ = false;
+    bool offscreen_ = false;
+    bool fullscreen_ = false;
+    int vsync_ = -1;                     // swap interval last set; -1 before the first call
+    int cursor_ = -1;                    // cursor shown (1) or hidden (0); -1 before the first call
+    std::vector<std::int64_t> fingers_;  // SDL finger id by touch id; -1 for a free slot
+};
+
+// The GL context a Window made and still owns: a number that is new for every context, so
+// that GL objects made in an earlier one are known to be gone; 0 while there is none.
+std::uint64_t glContextGeneration();
+// Whether that context is OpenGL ES (shaders then take a "#version 300 es" line).
+bool glContextIsGles();
+
+// The first language of the system's preferred locales ("en", "ru", ...), "en" if none.
+std::string preferredLanguage();
+// The per-user data folder (settings, screenshots) without a trailing slash; "" when the
+// system offers none.
+std::string userDataDir();
+
+}  // namespace nw

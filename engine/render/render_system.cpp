@@ -1,0 +1,845 @@
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/platform/window.h"
+#include "engine/render/render.h"
+#include "engine/render/shaders.h"
+
+namespace nw {
+
+namespace {
+
+// The screen's size for blits and read-backs, as the render system last saw it.
+vec2 gScreenSize{0, 0};
+
+std::string shaderHeader() {
+    return glContextIsGles() ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+}
+
+GLuint compileShader(GLenum type, const char* body, std::string& err) {
+    const std::string src = shaderHeader() + body;
+    const char* text = src.c_str();
+    const GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        err = log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GlHandle linkProgram(const char* vs, const char* fs, std::string& err) {
+    const GLuint v = compileShader(GL_VERTEX_SHADER, vs, err);
+    if (!v) return {};
+    const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, err);
+    if (!f) {
+        glDeleteShader(v);
+        return {};
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        err = log;
+        glDeleteProgram(p);
+        return {};
+    }
+    return GlHandle(GlHandle::Kind::Program, p);
+}
+
+struct GpuMesh {
+    GlHandle vao, vbo, ibo;
+    GLsizei indexCount = 0;
+    vec3 centre{0};  // bounding sphere in the mesh's own space
+    float radius = 0;
+};
+
+// Planes of the view frustum, for sphere tests; inside where dot(n, p) + d >= -r.
+struct Frustum {
+    vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        const glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (vec4& p : planes) p /= glm::length(vec3(p));
+    }
+    bool sphereVisible(vec3 c, float r) const {
+        for (const vec4& p : planes)
+            if (glm::dot(vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+vec3 rgb(Color c) {
+    const vec4 v = c.clamped();
+    return {v.x, v.y, v.z};
+}
+
+}  // namespace
+
+// GL objects of one context; made again when the context changes.
+struct RenderSystem::Gpu {
+    std::uint64_t generation = 0;
+    bool ok = false;
+    struct {
+        GlHandle program;
+        GLint viewProj, uvTransform, worldUv, tex, lit, ambient, moonDir, moonColor, fogColor, fog,
+            eye, pointPos, pointColor;
+    } forward;
+    struct {
+        GlHandle program;
+        GLint tex, color, uvTransform;
+    } overlay;
+    struct {
+        GlHandle program;
+        GLint viewProj;
+    } line;
+    GlHandle emptyVao, lineVao, lineVbo;
+    Texture white{1, 1, {255, 255, 255, 255}};
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+
+    struct Item {
+        const Material* material;
+        const GpuMesh* mesh;
+        const MeshRenderer* renderer;
+        glm::mat4 model;
+        vec3 centre;
+        float radius;
+        float viewDepth;
+        bool transparent;
+    };
+    // What the instance buffer holds per drawn item (see the vertex shader).
+    struct Instance {
+        vec4 model[4];
+        vec4 normal[3];  // xyz used
+        vec4 color;
+        vec4 lights;  // point light indices, -1 for none
+    };
+    static constexpr int kMaxSceneLights = 16;  // point lights a camera considers
+    static constexpr int kLightsPerObject = 4;
+    std::vector<Item> items;
+    std::vector<Instance> instances;
+    GlHandle instanceVbo;
+    std::vector<float> lineVerts;
+
+    // Points the bound mesh's instance attributes at the instance buffer from `first` on.
+    void pointInstances(std::size_t first) const {
+        const GLsizei stride = sizeof(Instance);
+        const auto at = [&](std::size_t vec4s) {
+            return reinterpret_cast<const void*>(first * sizeof(Instance) + vec4s * sizeof(vec4));
+        };
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(c));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(4 + c));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(7));
+        glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(8));
+    }
+
+    const GpuMesh& mesh(const Mesh& m) {
+        auto it = meshes.find(&m);
+        if (it != meshes.end()) return it->second;
+        GpuMesh g;
+        std::vector<float> verts;
+        verts.reserve(m.positions.size() * 8);
+        for (std::size_t i = 0; i < m.positions.size(); ++i) {
+            const vec3 p = m.positions[i];
+            const vec3 n = i < m.normals.size() ? m.normals[i] : vec3(0, 1, 0);
+            const vec2 uv = i < m.uvs.size() ? m.uvs[i] : vec2(0);
+            verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+        }
+        GLuint vao = 0, bufs[2] = {0, 0};
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(2, bufs);
+        g.vao = GlHandle(GlHandle::Kind::VertexArray, vao);
+        g.vbo = GlHandle(GlHandle::Kind::Buffer, bufs[0]);
+        g.ibo = GlHandle(GlHandle::Kind::Buffer, bufs[1]);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, bufs[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)),
+                     verts.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bufs[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
+                     m.indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(6 * sizeof(float)));
+        // Per-instance attributes read from the shared instance buffer; their offsets are
+        // set for each batch (GL 3.3 and GLES 3.0 have no base instance).
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo.id());
+        for (GLuint a = 3; a <= 11; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        pointInstances(0);
+        glBindVertexArray(0);
+        g.indexCount = static_cast<GLsizei>(m.indices.size());
+        const vec3 lo = m.boundsMin(), hi = m.boundsMax();
+        g.centre = (lo + hi) * 0.5f;
+        g.radius = glm::length(hi - lo) * 0.5f;
+        return meshes.emplace(&m, std::move(g)).first->second;
+    }
+};
+
+// --- RenderSettings ------------------------------------------------------------------------
+
+RenderSettings RenderSettings::fromJson(const nlohmann::json& s,
+                                        std::vector<std::string>& warnings) {
+    RenderSettings r;
+    if (s.is_null()) return r;
+    if (!s.is_object()) {
+        warnings.push_back("the \"render\" section must be an object");
+        return r;
+    }
+    const auto colour = [&](const char* key, Color& out) {
+        const auto it = s.find(key);
+        if (it == s.end()) return;
+        if (it->is_array() && (it->size() == 3 || it->size() == 4) &&
+            std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); })) {
+            out = Color((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
+                        it->size() == 4 ? (*it)[3].get<float>() : 1.0f);
+        } else {
+            warnings.push_back(std::string("\"") + key + "\" must be [r, g, b]");
+        }
+    };
+    const auto number = [&](const char* key, float& out) {
+        const auto it = s.find(key);
+        if (it == s.end()) return;
+        if (it->is_number())
+            out = it->get<float>();
+        else
+            warnings.push_back(std::string("\"") + key + "\" must be a number");
+    };
+    for (const auto& [key, value] : s.items())
+        if (key != "ambient" && key != "fogColor" && key != "fogStart" && key != "fogEnd" &&
+            key != "moonDirection" && key != "moonColor")
+            warnings.push_back("unknown entry \"" + key + "\"");
+    colour("ambient", r.ambient);
+    colour("fogColor", r.fogColor);
+    colour("moonColor", r.moonColor);
+    number("fogStart", r.fogStart);
+    number("fogEnd", r.fogEnd);
+    if (const auto it = s.find("moonDirection"); it != s.end()) {
+        if (it->is_array() && it->size() == 3 &&
+            std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); }) &&
+            glm::length(vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>())) >
+                1e-6f)
+            r.moonDirection =
+                vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+        else
+            warnings.push_back("\"moonDirection\" must be a non-zero [x, y, z]");
+    }
+    if (r.fogEnd <= r.fogStart) {
+        warnings.push_back("\"fogEnd\" must lie beyond \"fogStart\"");
+        r.fogEnd = r.fogStart + 1;
+    }
+    return r;
+}
+
+// --- Graphics ------------------------------------------------------------------------------
+
+void Graphics::blit(RenderTexture& src, RenderTexture* dst) {
+    if (glContextGeneration() == 0) return;
+    const GLuint from = src.glFramebuffer();
+    const GLuint to = dst ? dst->glFramebuffer() : 0;
+    const int dw = dst ? dst->width() : static_cast<int>(gScreenSize.x);
+    const int dh = dst ? dst->height() : static_cast<int>(gScreenSize.y);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(0, 0, src.width(), src.height(), 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
+                      src.filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+}
+
+bool Graphics::readPixels(RenderTexture* src, std::vector<std::uint8_t>& rgba, int& width,
+                          int& height) {
+    if (glContextGeneration() == 0) return false;
+    width = src ? src->width() : static_cast<int>(gScreenSize.x);
+    height = src ? src->height() : static_cast<int>(gScreenSize.y);
+    if (width <= 0 || height <= 0) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src ? src->glFramebuffer() : 0);
+    if (!src) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+// --- RenderSystem --------------------------------------------------------------------------
+
+RenderSystem::RenderSystem(Engine& engine) : engine_(&engine) {
+    cameras_.reserve(8);
+    renderers_.reserve(1024);
+    lights_.reserve(32);
+    lines_.reserve(1024);
+}
+
+RenderSystem::~RenderSystem() = default;
+
+vec2 RenderSystem::screenSize() const {
+    return window_ ? window_->size() : engine_->input().screenSize();
+}
+
+bool RenderSystem::graphicsReady() const {
+    return gpu_ && gpu_->ok && gpu_->generation == glContextGeneration() &&
+           glContextGeneration() != 0;
+}
+
+void RenderSystem::sceneLoaded(Scene& scene) {
+    std::vector<std::string> warnings;
+    const auto& s = scene.settings();
+    settings_ = RenderSettings::fromJson(
+        s.is_object() && s.contains("render") ? s["render"] : nlohmann::json(), warnings);
+    for (const auto& w : warnings)
+        engine_->log().warn("scene \"" + scene.name() + "\": render settings: " + w);
+}
+
+void RenderSystem::sceneUnloading(Scene&) {
+    // The components leave through onDisable; the intermediates outlive scenes.
+}
+
+template <class T>
+static void addUnique(std::vector<T*>& v, T* p) {
+    if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
+}
+template <class T>
+static void removeKeepOrder(std::vector<T*>& v, T* p) {
+    v.erase(std::remove(v.begin(), v.end(), p), v.end());
+}
+
+void RenderSystem::add(Camera* c) {
+    addUnique(cameras_, c);
+}
+void RenderSystem::remove(Camera* c) {
+    removeKeepOrder(cameras_, c);
+}
+void RenderSystem::add(MeshRenderer* r) {
+    addUnique(renderers_, r);
+}
+void RenderSystem::remove(MeshRenderer* r) {
+    removeKeepOrder(renderers_, r);
+}
+void RenderSystem::add(Light* l) {
+    addUnique(lights_, l);
+}
+void RenderSystem::remove(Light* l) {
+    removeKeepOrder(lights_, l);
+}
+void RenderSystem::add(ScreenOverlay* o) {
+    addUnique(overlays_, o);
+}
+void RenderSystem::remove(ScreenOverlay* o) {
+    removeKeepOrder(overlays_, o);
+}
+
+void RenderSystem::beginFrame() {
+    if (engine_->input().getKeyDown("f3")) debugLines_ = !debugLines_;
+    renderedThisFrame_ = false;
+}
+
+void RenderSystem::addDebugLine(vec3 a, vec3 b, Color color) {
+    if (debugLines_) lines_.push_back({a, b, color});
+}
+
+void RenderSystem::requestScreenshot(std::filesystem::path path) {
+    pendingShot_ = std::move(path);
+}
+
+bool RenderSystem::ensureGpu() {
+    const std::uint64_t gen = glContextGeneration();
+    if (gen == 0) return false;
+    if (gpu_ && gpu_->generation == gen) return gpu_->ok;
+    intermediates_.clear();  // their GL objects went with the old context
+    gpu_ = std::make_unique<Gpu>();
+    Gpu& g = *gpu_;
+    g.generation = gen;
+    std::string err;
+    g.forward.program = linkProgram(shaders::kForwardVertex, shaders::kForwardFragment, err);
+    if (g.forward.program.id())
+        g.overlay.program = linkProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, err);
+    if (g.overlay.program.id())
+        g.line.program = linkProgram(shaders::kLineVertex, shaders::kLineFragment, err);
+    if (!g.line.program.id()) {
+        engine_->log().warnOnce("render.shaders",
+                                "renderer: a shader did not compile, nothing is drawn: " + err);
+        return false;
+    }
+    const GLuint fp = g.forward.program.id();
+    const auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    g.forward.viewProj = loc(fp, "uViewProj");
+    g.forward.uvTransform = loc(fp, "uUvTransform");
+    g.forward.worldUv = loc(fp, "uWorldUv");
+    g.forward.tex = loc(fp, "uTex");
+    g.forward.lit = loc(fp, "uLit");
+    g.forward.ambient = loc(fp, "uAmbient");
+    g.forward.moonDir = loc(fp, "uMoonDir");
+    g.forward.moonColor = loc(fp, "uMoonColor");
+    g.forward.fogColor = loc(fp, "uFogColor");
+    g.forward.fog = loc(fp, "uFog");
+    g.forward.eye = loc(fp, "uEye");
+    g.forward.pointPos = loc(fp, "uPointPos");
+    g.forward.pointColor = loc(fp, "uPointColor");
+    const GLuint op = g.overlay.program.id();
+    g.overlay.tex = loc(op, "uTex");
+    g.overlay.color = loc(op, "uColor");
+    g.overlay.uvTransform = loc(op, "uUvTransform");
+    g.line.viewProj = loc(g.line.program.id(), "uViewProj");
+
+    GLuint vaos[2] = {0, 0}, vbo = 0, ivbo = 0;
+    glGenVertexArrays(2, vaos);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ivbo);
+    g.instanceVbo = GlHandle(GlHandle::Kind::Buffer, ivbo);
+    g.emptyVao = GlHandle(GlHandle::Kind::VertexArray, vaos[0]);
+    g.lineVao = GlHandle(GlHandle::Kind::VertexArray, vaos[1]);
+    g.lineVbo = GlHandle(GlHandle::Kind::Buffer, vbo);
+    glBindVertexArray(vaos[1]);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    g.items.reserve(4096);
+    g.instances.reserve(4096);
+    g.ok = true;
+    return true;
+}
+
+RenderTexture& RenderSystem::intermediate(int width, int height, int slot) {
+    if (static_cast<int>(intermediates_.size()) <= slot)
+        intermediates_.resize(static_cast<std::size_t>(slot) + 1);
+    auto& rt = intermediates_[static_cast<std::size_t>(slot)];
+    if (!rt || rt->width() != width || rt->height() != height)
+        rt = std::make_unique<RenderTexture>(width, height, 24);
+    rt->setFilterMode(FilterMode::Bilinear);
+    return *rt;
+}
+
+void RenderSystem::render() {
+    stats_ = {};
+    if (!ensureGpu()) return;
+    const vec2 screen = screenSize();
+    gScreenSize = screen;
+
+    // Cameras by depth; ties keep the order in which they came alive. An insertion sort:
+    // stable, in place (no allocation), and the list is short and nearly sorted.
+    for (std::size_t i = 1; i < cameras_.size(); ++i)
+        for (std::size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
+            std::swap(cameras_[j - 1], cameras_[j]);
+    bool screenCovered = false;
+    for (const Camera* c : cameras_)
+        if (!c->targetTexture() && c->clearFlags != ClearFlags::Nothing &&
+            c->clearFlags != ClearFlags::Depth)
+            screenCovered = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+    if (!screenCovered) {
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    // A hook may switch cameras off; index-based so that the list may shrink meanwhile.
+    for (std::size_t i = 0; i < cameras_.size(); ++i) {
+        Camera* c = cameras_[i];
+        if (c->isActiveAndEnabled()) renderCamera(*c);
+        if (i < cameras_.size() && cameras_[i] != c) --i;  // c left the list
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+    drawOverlays();
+
+    // Leave plain state for the interface.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    renderedThisFrame_ = true;
+}
+
+void RenderSystem::renderCamera(Camera& camera) {
+    ++stats_.cameras;
+    const auto& comps = camera.gameObject().components();
+    for (const auto& c : comps)
+        if (c->enabled() && (c->hooks() & kHookRender)) c->onPreRender(camera);
+    int imageHooks = 0;
+    for (const auto& c : comps)
+        if (c->enabled() && (c->hooks() & kHookRenderImage)) ++imageHooks;
+
+    const vec2 screen = screenSize();
+    RenderTexture* target = camera.targetTexture();
+    RenderTexture* drawInto = target;
+    if (imageHooks > 0 && !drawInto)
+        drawInto = &intermediate(static_cast<int>(screen.x), static_cast<int>(screen.y), 0);
+    const int w = drawInto ? drawInto->width() : static_cast<int>(screen.x);
+    const int h = drawInto ? drawInto->height() : static_cast<int>(screen.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawInto ? drawInto->glFramebuffer() : 0);
+    glViewport(0, 0, w, h);
+    drawScene(camera, w, h);
+
+    for (const auto& c : comps)
+        if (c->enabled() && (c->hooks() & kHookRender)) c->onPostRender(camera);
+
+    RenderTexture* finalTarget = drawInto;
+    if (imageHooks > 0) {
+        RenderTexture* dst = camera.targetTexture();
+        RenderTexture* src = drawInto;
+        if (dst == src) {
+            // A camera with a lasting target: the effect gets a copy to read from.
+            RenderTexture& copy = intermediate(src->width(), src->height(), 1);
+            Graphics::blit(*src, &copy);
+            src = &copy;
+        }
+        int left = imageHooks, slot = 2;
+        for (const auto& c : comps) {
+            if (!c->enabled() || !(c->hooks() & kHookRenderImage)) continue;
+            RenderTexture* out =
+                --left == 0 ? dst : &intermediate(src->width(), src->height(), slot);
+            c->onRenderImage(*src, out);
+            if (out) {
+                src = out;
+                slot = slot == 2 ? 3 : 2;
+            }
+        }
+        finalTarget = dst;
+    }
+    if (debugLines_ && !finalTarget && !lines_.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+        drawDebugLines(camera, static_cast<int>(screen.x), static_cast<int>(screen.y));
+    }
+}
+
+void RenderSystem::drawScene(Camera& camera, int width, int height) {
+    Gpu& g = *gpu_;
+    // Clear.
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    switch (camera.clearFlags) {
+        case ClearFlags::Skybox: {
+            const vec3 f = rgb(settings_.fogColor);
+            glClearColor(f.x, f.y, f.z, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        case ClearFlags::Color: {
+            const vec4 c = camera.clearColor.clamped();
+            glClearColor(c.x, c.y, c.z, c.w);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        case ClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case ClearFlags::Nothing:
+            break;
+    }
+
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    const glm::mat4 view = camera.viewMatrix();
+    const glm::mat4 viewProj = camera.projectionMatrix(aspect) * view;
+    const Frustum frustum(viewProj);
+    const vec3 eye = camera.transform().position();
+
+    // Gather what is visible.
+    g.items.clear();
+    for (MeshRenderer* r : renderers_) {
+        if (!r->mesh || r->mesh->indices.empty()) continue;
+        const GpuMesh& gm = g.mesh(*r->mesh);
+        const glm::mat4 model = r->transform().localToWorld();
+        const vec3 centre = vec3(model * vec4(gm.centre, 1));
+        const float scale = std::max({glm::length(vec3(model[0])), glm::length(vec3(model[1])),
+                                      glm::length(vec3(model[2]))});
+        const float radius = gm.radius * scale;
+        if (!frustum.sphereVisible(centre, radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        const float depth = glm::dot(vec3(view[0][2], view[1][2], view[2][2]), centre) + view[3][2];
+        const auto push = [&](const Material* m) {
+            if (!m) return;
+            g.items.push_back(
+                {m, &gm, r, model, centre, radius, depth, m->kind == MaterialKind::Transparent});
+        };
+        if (r->materials.empty()) {
+            push(r->material);
+        } else {
+            for (const Material* m : r->materials) push(m);
+        }
+    }
+    // Opaque first, batched by material then mesh, each batch near to far (so that hidden
+    // fragments fail the depth test early); transparent after, far to near.
+    std::sort(g.items.begin(), g.items.end(), [](const Gpu::Item& a, const Gpu::Item& b) {
+        if (a.transparent != b.transparent) return !a.transparent;
+        if (a.transparent) return a.viewDepth > b.viewDepth;
+        if (a.material != b.material) return a.material < b.material;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.viewDepth < b.viewDepth;
+    });
+
+    // The moon: the first directional light, else the scene settings.
+    vec3 moonDir = glm::normalize(settings_.moonDirection);
+    vec3 moonColor = rgb(settings_.moonColor);
+    for (const Light* l : lights_)
+        if (l->kind == LightKind::Directional) {
+            moonDir = glm::normalize(l->transform().forward());
+            moonColor = rgb(l->color) * std::max(l->intensity, 0.0f);
+            break;
+        }
+    // The point lights this camera considers: the nearest to it, up to the shader's table.
+    constexpr int kTable = Gpu::kMaxSceneLights;
+    float lightPos[kTable * 4], lightColor[kTable * 3], lightDist[kTable];
+    int lightCount = 0;
+    for (const Light* l : lights_) {
+        if (l->kind != LightKind::Point || l->range <= 0 || l->intensity <= 0) continue;
+        const vec3 lp = l->transform().position();
+        const float d = glm::length(lp - eye) - l->range;
+        int at = lightCount;
+        while (at > 0 && lightDist[at - 1] > d) --at;
+        if (at >= kTable) continue;
+        for (int k = std::min(lightCount, kTable - 1); k > at; --k) {
+            lightDist[k] = lightDist[k - 1];
+            std::copy_n(&lightPos[(k - 1) * 4], 4, &lightPos[k * 4]);
+            std::copy_n(&lightColor[(k - 1) * 3], 3, &lightColor[k * 3]);
+        }
+        const vec3 lc = rgb(l->color) * l->intensity;
+        lightDist[at] = d;
+        std::copy_n(&lp.x, 3, &lightPos[at * 4]);
+        lightPos[at * 4 + 3] = 1.0f / l->range;
+        std::copy_n(&lc.x, 3, &lightColor[at * 3]);
+        lightCount = std::min(lightCount + 1, kTable);
+    }
+
+    // One instance record per item, in draw order, uploaded at once.
+    g.instances.clear();
+    for (const Gpu::Item& it : g.items) {
+        Gpu::Instance in;
+        for (int c = 0; c < 4; ++c) in.model[c] = it.model[c];
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        for (int c = 0; c < 3; ++c) in.normal[c] = vec4(nm[c], 0);
+        in.color = (it.renderer->colorOverride ? *it.renderer->colorOverride : it.material->color())
+                       .clamped();
+        // The lights that reach this object, nearest first. Lights inside a large object
+        // (the ground) rank by their distance to the camera, so the lamps in view win.
+        float best[Gpu::kLightsPerObject];
+        int chosen[Gpu::kLightsPerObject];
+        int n = 0;
+        for (int li = 0; li < lightCount; ++li) {
+            const vec3 lp(lightPos[li * 4], lightPos[li * 4 + 1], lightPos[li * 4 + 2]);
+            const float gap = glm::length(lp - it.centre) - it.radius;
+            if (gap * lightPos[li * 4 + 3] > 1.0f) continue;  // out of its range
+            const float d = std::max(gap, 0.0f) + 0.25f * glm::length(lp - eye);
+            int at = n;
+            while (at > 0 && best[at - 1] > d) --at;
+            if (at >= Gpu::kLightsPerObject) continue;
+            for (int k = std::min(n, Gpu::kLightsPerObject - 1); k > at; --k) {
+                best[k] = best[k - 1];
+                chosen[k] = chosen[k - 1];
+            }
+            best[at] = d;
+            chosen[at] = li;
+            n = std::min(n + 1, Gpu::kLightsPerObject);
+        }
+        for (int k = 0; k < Gpu::kLightsPerObject; ++k)
+            in.lights[k] = k < n ? static_cast<float>(chosen[k]) : -1.0f;
+        g.instances.push_back(in);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(g.instances.size() * sizeof(Gpu::Instance)),
+                 g.instances.data(), GL_STREAM_DRAW);
+
+    const auto& fw = g.forward;
+    glUseProgram(fw.program.id());
+    glUniformMatrix4fv(fw.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform1i(fw.tex, 0);
+    const vec3 amb = rgb(settings_.ambient), fog = rgb(settings_.fogColor);
+    glUniform3f(fw.ambient, amb.x, amb.y, amb.z);
+    glUniform3f(fw.moonDir, moonDir.x, moonDir.y, moonDir.z);
+    glUniform3f(fw.moonColor, moonColor.x, moonColor.y, moonColor.z);
+    glUniform3f(fw.fogColor, fog.x, fog.y, fog.z);
+    glUniform2f(fw.fog, settings_.fogStart,
+                1.0f / std::max(settings_.fogEnd - settings_.fogStart, 1e-3f));
+    glUniform3f(fw.eye, eye.x, eye.y, eye.z);
+    if (lightCount > 0) {
+        glUniform4fv(fw.pointPos, lightCount, lightPos);
+        glUniform3fv(fw.pointColor, lightCount, lightColor);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // outward faces wind clockwise on screen in a left-handed view
+    glDisable(GL_BLEND);
+
+    // Runs of the same material and mesh are one instanced draw.
+    const Material* boundMat = nullptr;
+    bool blending = false;
+    for (std::size_t first = 0; first < g.items.size();) {
+        const Gpu::Item& it = g.items[first];
+        std::size_t last = first + 1;
+        while (last < g.items.size() && g.items[last].material == it.material &&
+               g.items[last].mesh == it.mesh && g.items[last].transparent == it.transparent)
+            ++last;
+        if (it.transparent != blending) {
+            blending = it.transparent;
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        if (it.material != boundMat) {
+            boundMat = it.material;
+            Texture* tex = boundMat->mainTexture();
+            glBindTexture(GL_TEXTURE_2D, tex ? tex->glTexture() : g.white.glTexture());
+            const vec2 s = boundMat->mainTextureScale(), o = boundMat->mainTextureOffset();
+            glUniform4f(fw.uvTransform, s.x, s.y, o.x, o.y);
+            glUniform1i(fw.worldUv, boundMat->mapping == UvMapping::World ? 1 : 0);
+            glUniform1i(fw.lit, boundMat->kind == MaterialKind::Unlit ? 0 : 1);
+        }
+        glBindVertexArray(it.mesh->vao.id());
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
+        g.pointInstances(first);
+        const auto count = static_cast<GLsizei>(last - first);
+        glDrawElementsInstanced(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats_.drawCalls;
+        stats_.triangles += it.mesh->indexCount / 3 * count;
+        first = last;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void RenderSystem::drawOverlays() {
+    if (overlays_.empty()) return;
+    Gpu& g = *gpu_;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(g.overlay.program.id());
+    glUniform1i(g.overlay.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(g.emptyVao.id());
+    for (const ScreenOverlay* o : overlays_) {
+        const Material* m = o->material;
+        if (!m) continue;
+        const vec4 c = m->color().clamped();  // alpha below 0 draws as nothing, above 1 as 1
+        if (c.w <= 0) continue;
+        Texture* tex = m->mainTexture();
+        glBindTexture(GL_TEXTURE_2D, tex ? tex->glTexture() : g.white.glTexture());
+        const vec2 s = m->mainTextureScale(), off = m->mainTextureOffset();
+        glUniform4f(g.overlay.uvTransform, s.x, s.y, off.x, off.y);
+        glUniform4f(g.overlay.color, c.x, c.y, c.z, c.w);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void RenderSystem::drawDebugLines(Camera& camera, int width, int height) {
+    Gpu& g = *gpu_;
+    g.lineVerts.clear();
+    for (const Line& l : lines_) {
+        const vec4 c = l.color.clamped();
+        g.lineVerts.insert(g.lineVerts.end(), {l.a.x, l.a.y, l.a.z, c.x, c.y, c.z, c.w});
+        g.lineVerts.insert(g.lineVerts.end(), {l.b.x, l.b.y, l.b.z, c.x, c.y, c.z, c.w});
+    }
+    const glm::mat4 viewProj = camera.projectionMatrix(static_cast<float>(width) /
+                                                       static_cast<float>(std::max(height, 1))) *
+                               camera.viewMatrix();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(g.line.program.id());
+    glUniformMatrix4fv(g.line.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glBindVertexArray(g.lineVao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, g.lineVbo.id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.lineVerts.size() * sizeof(float)),
+                 g.lineVerts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines_.size() * 2));
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+void RenderSystem::endFrame() {
+    if (renderedThisFrame_ && !pendingShot_.empty()) {
+        std::string err;
+        if (!screenshotNow(pendingShot_, err))
+            engine_->log().warn("screenshot " + pendingShot_.string() + ": " + err);
+        pendingShot_.clear();
+    }
+    lines_.clear();
+}
+
+bool RenderSystem::screenshotNow(const std::filesystem::path& path, std::string& err) {
+    if (glContextGeneration() == 0) return err = "there is no picture: no GL context", false;
+    gScreenSize = screenSize();
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!Graphics::readPixels(nullptr, rgba, w, h)) return err = "cannot read the screen", false;
+    // GL rows run bottom up, PNG rows top down; the alpha channel is dropped.
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* s = &rgba[(static_cast<std::size_t>(h - 1 - y) * w + x) * 4];
+            std::uint8_t* d = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (!stbi_write_png(path.string().c_str(), w, h, 3, rgb.data(), w * 3))
+        return err = "cannot write " + path.string(), false;
+    return true;
+}
+
+}  // namespace nw

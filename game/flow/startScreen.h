@@ -1,0 +1,23 @@
+#pragma once
+// A screen shown when the scene starts (the rules screen): its button, Return, "e" or
+// "escape" dismiss it; it goes on the frame after, for the rest of the scene.
+#include "engine/core/component.h"
+#include "engine/core/fields.h"
+
+namespace nw {
+
+class GameObject;
+
+class startScreen : public Component {
+  public:
+    GameObject* startscreen = nullptr;  // the start screen
+    float screenoff = 0;                // 1 once the screen is dismissed, 0 before
+
+    static void describe(FieldTable<startScreen>& t);
+
+    void skip();  // bound to the start screen's button
+
+    void update() override;
+};
+
+}  // namespace nw

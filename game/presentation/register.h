@@ -1,0 +1,10 @@
+#pragma once
+
+namespace nw {
+
+struct ComponentRegistry;
+
+// ResolutionScaler, CameraRotate, moshki.
+void registerPresentationComponents(ComponentRegistry& registry);
+
+}  // namespace nw

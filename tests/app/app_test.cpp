@@ -1,0 +1,146 @@
+// End-to-end runs of the nightwail executable: command line, exit statuses, reports.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;  // standard error and output together
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+RunResult run(const std::string& args) {
+    const std::string cmd = quote(NIGHTWAIL_BIN) + " " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class App : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("nightwail_app_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string data() const { return "--data-dir " + quote((dir_ / "data").string()); }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(App, HeadlessRunWritesTheReport) {
+    const fs::path report = dir_ / "r.json";
+    const RunResult r = run("--headless --scene 'test 2' --seconds 5 --peaceful " + data() +
+                      " --report " + quote(report.string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto j = nlohmann::json::parse(read(report));
+    EXPECT_EQ(j["scene"], "test 2");
+    EXPECT_EQ(j["frames"], 300);
+    EXPECT_NEAR(j["time"].get<double>(), 5.0, 1e-3);
+    ASSERT_EQ(j["scenes"].size(), 1u);
+    EXPECT_EQ(j["scenes"][0]["name"], "test 2");
+    EXPECT_TRUE(j.contains("log") && j.contains("settings") && j.contains("player"));
+}
+
+TEST_F(App, BadInputIsNamed) {
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        const char* mentions;
+    };
+    write(dir_ / "bad.txt", "0.5 key e down\n1.0 jump high\n");
+    const Case cases[] = {
+        {"unknown option", "--headless --fly", 2, "--fly"},
+        {"bad number", "--headless --dt zero", 2, "--dt"},
+        {"bad script line", "--headless --frames 2 --input " + quote((dir_ / "bad.txt").string()), 2,
+         "bad.txt:2"},
+        {"missing script", "--headless --frames 2 --input /nonexistent/script.txt", 2,
+         "/nonexistent/script.txt"},
+        {"unknown scene", "--headless --frames 2 --scene 'test 9'", 3, "test 9"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args + " " + data());
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
+TEST_F(App, BrokenSceneExitsWithTheFieldNamed) {
+    // A content folder of its own whose menu refers to an object that is not there.
+    const fs::path content = dir_ / "content";
+    write(content / "scenes" / "index.json", R"({"test 1": "menu.json"})");
+    write(content / "scenes" / "menu.json", R"({"objects": [
+        {"id": "cam", "components": [{"type": "Camera"}]},
+        {"id": "rot", "parent": "#nowhere"}]})");
+    const RunResult r = run("--headless --frames 5 --content " + quote(content.string()) + " " + data());
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("menu.json"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"rot\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("parent"), std::string::npos) << r.output;
+}
+
+TEST_F(App, GarbageSettingsAreKeptAsideAndTheRunGoesOn) {
+    write(dir_ / "data" / "settings.json", "{\"LVLComplite\": 3, \"sens\": ");
+    const fs::path report = dir_ / "r.json";
+    const RunResult r = run("--headless --frames 10 " + data() + " --report " + quote(report.string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.json.corrupt"));
+    EXPECT_EQ(read(dir_ / "data" / "settings.json.corrupt"), "{\"LVLComplite\": 3, \"sens\": ");
+    EXPECT_NE(r.output.find("settings"), std::string::npos) << r.output;
+}
+
+TEST_F(App, ExportsEverySoundAsWav) {
+    const fs::path out = dir_ / "wav";
+    const RunResult r = run("--export-sounds " + quote(out.string()) + " " + data());
+    ASSERT_EQ(r.status, 0) << r.output;
+    int wavs = 0;
+    for (const auto& e : fs::directory_iterator(out)) {
+        if (e.path().extension() != ".wav") continue;
+        ++wavs;
+        const std::string head = read(e.path()).substr(0, 12);
+        EXPECT_EQ(head.substr(0, 4), "RIFF") << e.path();
+        EXPECT_EQ(head.substr(8, 4), "WAVE") << e.path();
+    }
+    EXPECT_GE(wavs, 25);
+}

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/input.h"
+#include "engine/platform/window.h"
+
+namespace nw {
+namespace {
+
+std::unique_ptr<Window> openOffscreen(int w, int h, std::string& err) {
+    WindowConfig c;
+    c.offscreen = true;
+    c.width = w;
+    c.height = h;
+    return Window::open(c, err);
+}
+
+TEST(Window, AnOffscreenWindowHasAContextOfItsOwnAndGivesItBack) {
+    std::string err;
+    auto w = openOffscreen(96, 54, err);
+    if (!w) GTEST_SKIP() << "no GL context can be made here: " << err;
+    const std::uint64_t first = glContextGeneration();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(w->size(), vec2(96, 54));
+    w.reset();
+    EXPECT_EQ(glContextGeneration(), 0u);
+    auto again = openOffscreen(32, 32, err);
+    ASSERT_TRUE(again) << err;
+    EXPECT_NE(glContextGeneration(), first);  // objects of the first context are known gone
+}
+
+TEST(Window, EventsReachInputByTheGamesNamesAndPixels) {
+    std::string err;
+    auto w = openOffscreen(200, 100, err);
+    if (!w) GTEST_SKIP() << "no GL context can be made here: " << err;
+    Input input;
+    input.setScreenSize({1, 1});
+    const auto key = [](SDL_Keycode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = k;
+        SDL_PushEvent(&e);
+    };
+    key(SDLK_LSHIFT, true);
+    key(SDLK_e, true);
+    key(SDLK_RETURN, true);
+    key(SDLK_F3, true);
+    SDL_Event touch{};
+    touch.type = SDL_FINGERDOWN;
+    touch.tfinger.fingerId = 777;
+    touch.tfinger.x = 0.25f;
+    touch.tfinger.y = 0.25f;  // SDL measures from the top
+    SDL_PushEvent(&touch);
+    ASSERT_TRUE(w->pollEvents(input));
+    for (const char* name : {"left shift", "e", "return", "f3"})
+        EXPECT_TRUE(input.getKeyDown(name)) << name;
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touches()[0].fingerId, 0);
+    EXPECT_NEAR(input.touches()[0].position.x, 50, 0.5f);
+    EXPECT_NEAR(input.touches()[0].position.y, 75, 0.5f);  // bottom-left origin
+    EXPECT_EQ(input.screenSize(), vec2(200, 100));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    input.beginFrame();
+    EXPECT_FALSE(w->pollEvents(input));
+}
+
+TEST(Platform, LanguageAndDataFolderHaveUsableForms) {
+    const std::string lang = preferredLanguage();
+    ASSERT_FALSE(lang.empty());
+    for (char c : lang) EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << lang;
+    // SDL makes the folder; keep it out of the real home.
+    const auto home =
+        std::filesystem::temp_directory_path() / ("nw_platform_" + std::to_string(::getpid()));
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    const std::string dir = userDataDir();
+    ::unsetenv("XDG_DATA_HOME");
+    if (!dir.empty()) {
+        EXPECT_EQ(dir.rfind(home.string(), 0), 0u) << dir;
+        EXPECT_TRUE(std::filesystem::is_directory(dir));
+        EXPECT_NE(dir.back(), '/');
+        EXPECT_NE(dir.find("Nightwail"), std::string::npos) << dir;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+}  // namespace
+}  // namespace nw

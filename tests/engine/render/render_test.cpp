@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "tests/engine/render/render_test_support.h"
+
+namespace nw {
+namespace {
+
+using test::RenderRig;
+
+// A camera at the origin looking along +Z (or where `cameraAt` says), with the plain light,
+// and the objects given.
+std::string sceneWith(const std::string& objects,
+                      const std::string& camera = R"("clearFlags": "color",
+    "clearColor": [0, 0, 1])",
+                      const std::string& settings = test::kPlainLight) {
+    return R"({"settings": )" + settings + R"(, "objects": [
+        {"id": "cam", "components": [{"type": "Camera", "fieldOfView": 60, )" +
+           camera + R"(}]})" + (objects.empty() ? "" : ", ") + objects + "]}";
+}
+
+std::string box(const std::string& id, vec3 p, const std::string& material, float scale = 1) {
+    return R"({"id": ")" + id + R"(", "position": [)" + std::to_string(p.x) + ", " +
+           std::to_string(p.y) + ", " + std::to_string(p.z) + R"(], "scale": [)" +
+           std::to_string(scale) + ", " + std::to_string(scale) + ", " + std::to_string(scale) +
+           R"(], "components": [{"type": "MeshRenderer", "mesh": "asset:mesh/box", "material": "asset:material/)" +
+           material + R"("}]})";
+}
+
+Camera& cameraOf(RenderRig& rig) {
+    return *rig.engine->scene().findById("cam")->getComponent<Camera>();
+}
+
+bool near(vec4 a, vec4 b, float tol = 0.05f) {
+    return glm::all(glm::lessThan(glm::abs(a - b), vec4(tol)));
+}
+
+TEST(Renderer, ALitBoxIsDrawnWhereItStandsInItsColour) {
+    struct Case {
+        vec3 position;
+        vec3 probe;  // a world point on the box's near face
+        vec3 empty;  // a world point beside it, where the clear colour shows
+    };
+    // Left-handed: +X is to the right of a camera looking along +Z, +Y is up.
+    const Case cases[] = {
+        {{0, 0, 4}, {0, 0, 3.5f}, {1.5f, 0, 3.5f}},
+        {{1.5f, 0, 5}, {1.5f, 0, 4.5f}, {-1.5f, 0, 4.5f}},
+        {{0, 1, 5}, {0, 1, 4.5f}, {0, -1, 4.5f}},
+    };
+    for (const Case& c : cases) {
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(rig.load(sceneWith(box("b", c.position, "red"))));
+        rig.frame();
+        rig.readScreen();
+        Camera& cam = cameraOf(rig);
+        const vec3 s = cam.worldToScreenPoint(c.probe, {64, 48});
+        EXPECT_EQ(c.probe.x > 0.1f, s.x > 33) << "x " << c.probe.x;
+        EXPECT_TRUE(near(rig.atWorld(cam, c.probe), {1, 0, 0, 1}))
+            << "box at " << c.position.x << "," << c.position.y << "," << c.position.z;
+        EXPECT_TRUE(near(rig.atWorld(cam, c.empty), {0, 0, 1, 1})) << "beside " << c.position.x;
+        EXPECT_EQ(rig.rs->stats().drawCalls, 1);
+        EXPECT_EQ(rig.rs->stats().triangles, 12);
+    }
+}
+
+TEST(Renderer, ObjectsBehindTheCameraAreCulledAndShadingFollowsTheMoon) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    // Moonlight from the right: the face toward the camera gets only the ambient.
+    const std::string side =
+        R"({"render": {"ambient": [0.2, 0.2, 0.2], "moonColor": [0.8, 0.8, 0.8],
+        "moonDirection": [-1, 0, 0], "fogStart": 100, "fogEnd": 200}})";
+    ASSERT_TRUE(
+        rig.load(sceneWith(box("b", {0, 0, 4}, "red") + ", " + box("behind", {0, 0, -4}, "red"),
+                           R"("clearFlags": "color", "clearColor": [0, 0, 1])", side)));
+    rig.frame();
+    rig.readScreen();
+    EXPECT_EQ(rig.rs->stats().culled, 1);
+    EXPECT_TRUE(near(rig.atWorld(cameraOf(rig), {0, 0, 3.5f}), {0.2f, 0, 0, 1}));
+}
+
+TEST(Renderer, PointLightsLightWhatIsInTheirRange) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    // No ambient and no moon: only the lamps light anything.
+    const std::string dark = R"({"render": {"ambient": [0, 0, 0], "moonColor": [0, 0, 0],
+        "fogStart": 100, "fogEnd": 200}})";
+    const std::string lamp = R"({"id": "lamp", "position": [-1.2, 0, 2], "components": [
+        {"type": "Light", "kind": "point", "color": [1, 1, 1], "intensity": 2, "range": 4}]})";
+    ASSERT_TRUE(rig.load(sceneWith(
+        box("lit", {-1.2f, 0, 4}, "red") + ", " + box("far", {1.2f, 0, 12}, "red") + ", " + lamp,
+        R"("clearFlags": "color", "clearColor": [0, 0, 1])", dark)));
+    rig.frame();
+    rig.readScreen();
+    Camera& cam = cameraOf(rig);
+    EXPECT_GT(rig.atWorld(cam, {-1.2f, 0, 3.5f}).x, 0.5f);
+    EXPECT_LT(rig.atWorld(cam, {1.2f, 0, 11.5f}).x, 0.02f);  // out of the lamp's range
+    // Switched off, it lights nothing.
+    rig.engine->scene().findById("lamp")->setActive(false);
+    rig.frame();
+    rig.readScreen();
+    EXPECT_LT(rig.atWorld(cam, {-1.2f, 0, 3.5f}).x, 0.02f);
+}
+
+TEST(Renderer, AMaterialColourChangeShowsOnEveryObjectSharingIt) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    ASSERT_TRUE(
+        rig.load(sceneWith(box("l", {-1.2f, 0, 5}, "red") + ", " + box("r", {1.2f, 0, 5}, "red"))));
+    auto* left = rig.engine->scene().findById("l")->getComponent<MeshRenderer>();
+    auto* right = rig.engine->scene().findById("r")->getComponent<MeshRenderer>();
+    ASSERT_EQ(left->material, right->material);
+    left->material->setColor({0, 1, 0, 1});
+    rig.frame();
+    rig.readScreen();
+    Camera& cam = cameraOf(rig);
+    EXPECT_TRUE(near(rig.atWorld(cam, {-1.2f, 0, 4.5f}), {0, 1, 0, 1}));
+    EXPECT_TRUE(near(rig.atWorld(cam, {1.2f, 0, 4.5f}), {0, 1, 0, 1}));
+    // An animated colour belongs to its renderer alone.
+    right->setAnimatedColor({1, 1, 0, 1});
+    rig.frame();
+    rig.readScreen();
+    EXPECT_TRUE(near(rig.atWorld(cam, {-1.2f, 0, 4.5f}), {0, 1, 0, 1}));
+    EXPECT_TRUE(near(rig.atWorld(cam, {1.2f, 0, 4.5f}), {1, 1, 0, 1}));
+}
+
+TEST(Renderer, TheMainTextureOffsetMovesTheTexture) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    // A 2 x 2 checker on the box's near face, black in the lower left quarter.
+    ASSERT_TRUE(rig.load(sceneWith(box("b", {0, 0, 2.5f}, "checker", 2))));
+    Material* m = rig.engine->scene().findById("b")->getComponent<MeshRenderer>()->material;
+    Camera& cam = cameraOf(rig);
+    const vec3 lowerLeft{-0.5f, -0.5f, 1.5f}, lowerRight{0.5f, -0.5f, 1.5f};
+    rig.frame();
+    rig.readScreen();
+    EXPECT_TRUE(near(rig.atWorld(cam, lowerLeft), {0, 0, 0, 1}));
+    EXPECT_TRUE(near(rig.atWorld(cam, lowerRight), {1, 1, 1, 1}));
+    m->setTextureOffset("_MainTex", {0.5f, 0});
+    EXPECT_EQ(m->mainTextureOffset(), vec2(0.5f, 0));
+    rig.frame();
+    rig.readScreen();
+    EXPECT_TRUE(near(rig.atWorld(cam, lowerLeft), {1, 1, 1, 1}));
+    EXPECT_TRUE(near(rig.atWorld(cam, lowerRight), {0, 0, 0, 1}));
+    m->setTextureOffset("_BumpMap", {0.5f, 0.5f});  // no such slot: ignored
+    EXPECT_EQ(m->mainTextureOffset(), vec2(0.5f, 0));
+}
+
+TEST(Renderer, FogDarkensTheDistance) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    const std::string fog = R"({"render": {"fogColor": [0, 0, 0], "fogStart": 2, "fogEnd": 60}})";
+    ASSERT_TRUE(rig.load(
+        sceneWith(box("near", {-1, 0, 5}, "white") + ", " + box("far", {10, 0, 50}, "white", 8),
+                  R"("clearFlags": "skybox")", fog)));
+    rig.frame();
+    rig.readScreen();
+    Camera& cam = cameraOf(rig);
+    const vec4 nearPx = rig.atWorld(cam, {-1, 0, 4.5f}), farPx = rig.atWorld(cam, {10, 0, 46});
+    EXPECT_GT(nearPx.x, 0.9f);
+    EXPECT_LT(farPx.x, 0.4f);
+    EXPECT_GT(farPx.x, 0.1f);
+    // The sky is the fog colour.
+    EXPECT_TRUE(near(rig.at(1, 46), {0, 0, 0, 1}));
+}
+
+TEST(Renderer, CamerasDrawInDepthOrderIntoTheirTargets) {
+    struct Case {
+        const char* name;
+        float boxCameraDepth;
+        const char* boxCameraTarget;  // extra fields of the second camera
+        vec4 centre;                  // where the box is
+        vec4 corner;
+    };
+    const Case cases[] = {
+        {"the box camera draws last over a cleared screen", 1, "", {1, 0, 0, 1}, {0, 0, 1, 1}},
+        {"the clearing camera draws last and hides the box", -1, "", {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {"a camera with its own target leaves the screen alone",
+         1,
+         R"(, "targetTexture": [16, 16])",
+         {0, 0, 1, 1},
+         {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(
+            rig.load(sceneWith(box("b", {0, 0, 4}, "red") + R"(, {"id": "cam2", "components": [
+            {"type": "Camera", "clearFlags": "depth", "depth": )" +
+                                   std::to_string(c.boxCameraDepth) + c.boxCameraTarget + "}]}",
+                               R"("clearFlags": "color", "clearColor": [0, 0, 1], "farClip": 1)")));
+        rig.frame();
+        rig.readScreen();
+        EXPECT_TRUE(near(rig.at(32, 24), c.centre));
+        EXPECT_TRUE(near(rig.at(1, 1), c.corner));
+    }
+}
+
+TEST(Renderer, TheScreenOverlayBlendsByItsMaterialAlpha) {
+    struct Case {
+        float alpha;
+        float grey;
+    };
+    // Alpha below 0 is transparent, above 1 opaque.
+    for (const Case& c : {Case{0.5f, 0.5f}, Case{-1, 0}, Case{3, 1}, Case{1, 1}}) {
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(rig.load(sceneWith(
+            R"({"id": "glitch", "components": [{"type": "ScreenOverlay", "material": "asset:material/overlay"}]})",
+            R"("clearFlags": "color", "clearColor": [0, 0, 0])")));
+        auto* overlay = rig.engine->scene().findById("glitch")->getComponent<ScreenOverlay>();
+        overlay->material->setColor({1, 1, 1, c.alpha});
+        rig.frame();
+        rig.readScreen();
+        EXPECT_NEAR(rig.at(10, 10).x, c.grey, 0.02f) << "alpha " << c.alpha;
+    }
+}
+
+TEST(Renderer, AScreenshotIsAPngOfTheWindowTopSideUp) {
+    RenderRig rig(true, 64, 48);
+    NW_REQUIRE_WINDOW(rig);
+    // Red box in the upper half of the view only.
+    ASSERT_TRUE(rig.load(sceneWith(box("b", {0, 1.3f, 4}, "red", 1.4f))));
+    const auto path = rig.dir.path / "shots" / "scene.png";
+    rig.rs->requestScreenshot(path);
+    rig.frame();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    int w = 0, h = 0, n = 0;
+    unsigned char* img = stbi_load(path.string().c_str(), &w, &h, &n, 3);
+    ASSERT_TRUE(img) << "not a readable PNG";
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    // PNG rows run top down: the box is near the first rows, the bottom rows are clear.
+    const auto px = [&](int x, int y) { return img + (static_cast<std::size_t>(y) * w + x) * 3; };
+    EXPECT_GT(px(32, 8)[0], 200);
+    EXPECT_LT(px(32, 8)[2], 50);
+    EXPECT_LT(px(32, 40)[0], 50);
+    EXPECT_GT(px(32, 40)[2], 200);
+    stbi_image_free(img);
+
+    // Taken at once too; only once per request.
+    std::filesystem::remove(path);
+    rig.frame();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::string err;
+    EXPECT_TRUE(rig.rs->screenshotNow(path, err)) << err;
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(Renderer, WithoutAGlContextEverythingIsDataAndNothingIsDrawn) {
+    RenderRig rig(false);
+    ASSERT_EQ(glContextGeneration(), 0u);
+    ASSERT_TRUE(rig.load(sceneWith(box("b", {0, 0, 4}, "red"))));
+    auto* r = rig.engine->scene().findById("b")->getComponent<MeshRenderer>();
+    r->material->setColor({0, 1, 0, 1});
+    r->material->setTextureOffset("_MainTex", {0, 2});
+    rig.rs->requestScreenshot(rig.dir.path / "never.png");
+    for (int i = 0; i < 3; ++i) rig.frame();
+    EXPECT_FALSE(rig.rs->graphicsReady());
+    EXPECT_EQ(rig.rs->stats().drawCalls, 0);
+    EXPECT_EQ(rig.rs->screenSize(), vec2(1920, 1080));
+    std::string err;
+    EXPECT_FALSE(rig.rs->screenshotNow(rig.dir.path / "never.png", err));
+    EXPECT_FALSE(err.empty());
+}
+
+TEST(Renderer, DebugLinesShowOnlyWhileF3HasThemOn) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    ASSERT_TRUE(rig.load(sceneWith("", R"("clearFlags": "color", "clearColor": [0, 0, 0])")));
+    const auto drawLine = [&] {
+        rig.engine->input().beginFrame();
+        rig.rs->addDebugLine({-5, 0, 5}, {5, 0, 5}, {0, 1, 0, 1});
+        rig.frame();
+        rig.readScreen();
+        float best = 0;
+        for (int y = 20; y < 28; ++y) best = std::max(best, rig.at(32, y).y);
+        return best;
+    };
+    EXPECT_LT(drawLine(), 0.1f);
+    rig.engine->input().keyEvent("f3", true);
+    rig.frame();
+    rig.engine->input().keyEvent("f3", false);
+    EXPECT_TRUE(rig.rs->debugLinesShown());
+    EXPECT_GT(drawLine(), 0.9f);
+}
+
+}  // namespace
+}  // namespace nw
