@@ -171,6 +171,10 @@ int runGame(const Options& o, const fs::path& exeDir) {
         return kExitSceneFailed;
     }
 
+    // A headless run with no end given ends after its screenshot, at the end of its input
+    // script, or when the walkthrough player is done; failing all of those, after a minute.
+    const bool openEnded = o.headless && !o.seconds && !o.frames;
+    const double scriptEnd = script.empty() ? 0.0 : script.back().time + 1.0;
     ScriptPlayer player(std::move(script));
     std::unique_ptr<Autoplay> autoplay;
     if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, cfg.contentDir / "autoplay");
@@ -190,7 +194,14 @@ int runGame(const Options& o, const fs::path& exeDir) {
         }();
         if (o.frames && static_cast<long long>(t.frameCount) >= *o.frames) break;
         if (o.seconds && t.unscaledTime + kEps >= *o.seconds) break;
-
+        if (openEnded && !autoplay) {
+            // Done when every task the run was given is done.
+            const bool shotDone = o.screenshot.empty() || screenshotTaken;
+            const bool scriptDone = o.inputFile.empty() ||
+                                    (player.finished() && t.unscaledTime + kEps >= scriptEnd);
+            const bool anyTask = !o.screenshot.empty() || !o.inputFile.empty();
+            if (anyTask ? (shotDone && scriptDone) : t.unscaledTime + kEps >= 60.0) break;
+        }
         engine.input().beginFrame();
         if (window && !window->pollEvents(engine.input())) break;
         player.apply(engine, t.unscaledTime + std::min(dt, static_cast<double>(Time::kMaxFrame)));

@@ -2,11 +2,15 @@
 
 #include "engine/core/engine.h"
 #include "game/flow/register.h"
+#include "game/flow/register_screens_extra.h"
 #include "game/items/register.h"
 #include "game/player/register.h"
 #include "game/presentation/register.h"
 #include "game/threats/register.h"
+#include "game/threats/register_clown.h"
 #include "game/world/register.h"
+#include "game/world/register_chapter2.h"
+#include "game/world/register_zones.h"
 
 namespace nw {
 
@@ -19,6 +23,10 @@ void installGame(Engine& engine) {
     registerThreatComponents(r);
     registerFlowComponents(r);
     registerChapterEndComponents(r);
+    registerZoneComponents(r);
+    registerMapAndCutsceneComponents(r);
+    registerChapterTwoComponents(r);
+    registerClownComponents(r);
 }
 
 }  // namespace nw

@@ -122,7 +122,8 @@ bool NavigationSystem::rebuild(Scene& scene) {
     std::vector<std::uint32_t> indices;
     collectStaticGeometry(scene, positions, indices);
     const bool ok = build(positions, indices, s);
-    if (!ok)
+    // A scene without agents (the menu) needs no mesh, and its lack is nobody's problem.
+    if (!ok && scene.findComponent<NavMeshAgent>())
         engine_->log().warnOnce("navigation/" + scene.name(),
                                 "navigation: scene \"" + scene.name() +
                                     "\" has no walkable geometry; agents stand still");

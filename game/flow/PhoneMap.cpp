@@ -22,9 +22,9 @@ void PhoneMap::setPlayerMap(float state) {
     if (fps)
         fps->mapActiv = state;
     else
-        engine().log().warnOnce("PhoneMap.player." + gameObject().name(),
-                                "PhoneMap on \"" + gameObject().name() +
-                                    "\": the player has no FPScontroller");
+        engine().log().warnOnce(
+            "PhoneMap.player." + gameObject().name(),
+            "PhoneMap on \"" + gameObject().name() + "\": the player has no FPScontroller");
 }
 
 void PhoneMap::MapOn() {

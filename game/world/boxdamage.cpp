@@ -23,9 +23,9 @@ void boxdamage::onCreate() {
                                 "boxdamage on \"" + gameObject().name() +
                                     "\" has no Rigidbody; every collision counts as a hit");
     if (!box)
-        engine().log().warnOnce("boxdamage.source." + gameObject().name(),
-                                "boxdamage on \"" + gameObject().name() +
-                                    "\" has no AudioSource; it breaks silently");
+        engine().log().warnOnce(
+            "boxdamage.source." + gameObject().name(),
+            "boxdamage on \"" + gameObject().name() + "\" has no AudioSource; it breaks silently");
 }
 
 void boxdamage::playOnce(AudioClip* clip) {

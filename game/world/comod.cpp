@@ -31,9 +31,9 @@ void comod::onCreate() {
     if (comods)
         transform().setParent(&comods->transform(), true);
     else
-        engine().log().warnOnce("comod.chest." + gameObject().name(),
-                                "comod on \"" + gameObject().name() +
-                                    "\" has no chest (comods); it slides on its own");
+        engine().log().warnOnce(
+            "comod.chest." + gameObject().name(),
+            "comod on \"" + gameObject().name() + "\" has no chest (comods); it slides on its own");
 }
 
 void comod::onTriggerEnter(Collider& other) {

@@ -19,13 +19,13 @@ class comod : public Component {
     // Drawer states held in `open`.
     enum : int { kClosed = 0, kOpening = 1, kClosing = 2, kOpen = 3 };
 
-    vec3 toPosition{1, 1, 1};        // authored, not read
-    vec3 startPosition{0, 0, 0};     // authored, not read
-    int open = kClosed;              // 0 closed, 1 opening, 2 closing, 3 open
-    bool openbool = false;           // the view is inside; cleared by every slide step too
-    Image* opencomod = nullptr;      // the open button (onClick)
-    Image* closecomod = nullptr;     // the close button (onClick2)
-    GameObject* comods = nullptr;    // the chest; the drawer becomes its child on creation
+    vec3 toPosition{1, 1, 1};      // authored, not read
+    vec3 startPosition{0, 0, 0};   // authored, not read
+    int open = kClosed;            // 0 closed, 1 opening, 2 closing, 3 open
+    bool openbool = false;         // the view is inside; cleared by every slide step too
+    Image* opencomod = nullptr;    // the open button (onClick)
+    Image* closecomod = nullptr;   // the close button (onClick2)
+    GameObject* comods = nullptr;  // the chest; the drawer becomes its child on creation
 
     static void describe(FieldTable<comod>& t);
 
