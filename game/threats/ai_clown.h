@@ -13,7 +13,7 @@ class GameObject;
 class NavMeshAgent;
 
 class ai_clown : public Component {
-public:
+  public:
     static constexpr float kHoldRange = 3.0f;  // units; within it a safe zone stops the chase
 
     GameObject* player = nullptr;  // the player
@@ -32,7 +32,7 @@ public:
     void onCreate() override;
     void update() override;
 
-private:
+  private:
     void viewTest(vec3 self, vec3 target);
 };
 

@@ -7,7 +7,9 @@
 
 namespace nw {
 
-void savezone::describe(FieldTable<savezone>& t) { t.field("Salli", &savezone::Salli).required(); }
+void savezone::describe(FieldTable<savezone>& t) {
+    t.field("Salli", &savezone::Salli).required();
+}
 
 void savezone::setSave(Collider& other, bool on) {
     // Only the player's body counts, not the camera's collider nor the clown.
@@ -22,7 +24,11 @@ void savezone::setSave(Collider& other, bool on) {
     clown->save = on;
 }
 
-void savezone::onTriggerEnter(Collider& other) { setSave(other, true); }
-void savezone::onTriggerExit(Collider& other) { setSave(other, false); }
+void savezone::onTriggerEnter(Collider& other) {
+    setSave(other, true);
+}
+void savezone::onTriggerExit(Collider& other) {
+    setSave(other, false);
+}
 
 }  // namespace nw

@@ -10,7 +10,7 @@ namespace nw {
 class GameObject;
 
 class savezone : public Component {
-public:
+  public:
     GameObject* Salli = nullptr;  // carries the ai_clown this zone drives
 
     static void describe(FieldTable<savezone>& t);
@@ -18,7 +18,7 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
 
-private:
+  private:
     void setSave(Collider& other, bool on);
 };
 

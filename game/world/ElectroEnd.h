@@ -14,23 +14,23 @@ class GameObject;
 class Image;
 
 class ElectroEnd : public Component {
-public:
+  public:
     static constexpr float kBridgeDelay = 2.0f;  // seconds from the press to car and bridge
     static constexpr int kChapterEnd = 3;        // the car's `end` that ends the chapter
 
-    GameObject* generator = nullptr;   // the generator, carrying Generator
-    Image* ElectroImage = nullptr;     // hint icon of the lever
-    Image* Electrocrest = nullptr;     // the cross over it, while the generator has no fuel
-    float alpha = 0;                   // current alpha of the two icons
-    float alpha2 = 0;                  // authored, not read
-    bool ghost = false;                // the icons fade out
-    Image* enableElectro = nullptr;    // the on-screen lever button (handler EnableRichag)
-    AudioSource* sourse = nullptr;     // run time: the own source, the lever's sound
-    Animator* richag = nullptr;        // the lever; receives "electroTrigger"
-    Animator* Most = nullptr;          // the bridge; receives "MostTrigger"
-    AudioSource* carSound = nullptr;   // the car's engine sound
-    Animator* CarAnim = nullptr;       // the car; receives "startCarTrigger"
-    GameObject* car = nullptr;         // carries the chapter-end controller `car`
+    GameObject* generator = nullptr;  // the generator, carrying Generator
+    Image* ElectroImage = nullptr;    // hint icon of the lever
+    Image* Electrocrest = nullptr;    // the cross over it, while the generator has no fuel
+    float alpha = 0;                  // current alpha of the two icons
+    float alpha2 = 0;                 // authored, not read
+    bool ghost = false;               // the icons fade out
+    Image* enableElectro = nullptr;   // the on-screen lever button (handler EnableRichag)
+    AudioSource* sourse = nullptr;    // run time: the own source, the lever's sound
+    Animator* richag = nullptr;       // the lever; receives "electroTrigger"
+    Animator* Most = nullptr;         // the bridge; receives "MostTrigger"
+    AudioSource* carSound = nullptr;  // the car's engine sound
+    Animator* CarAnim = nullptr;      // the car; receives "startCarTrigger"
+    GameObject* car = nullptr;        // carries the chapter-end controller `car`
 
     void EnableRichag();
 
@@ -41,7 +41,7 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
 
-private:
+  private:
     Sequence startEnd();
     void setIcons(float a);
 };

@@ -45,9 +45,9 @@ void Generator::onTriggerEnter(Collider& other) {
     if (!other.gameObject().compareTag("MainCamera")) return;
     auto* can = Canistra ? Canistra->getComponent<podborCanistra2>() : nullptr;
     if (Canistra && !can)
-        engine().log().warnOnce("Generator.Canistra:" + gameObject().id(),
-                                "generator \"" + gameObject().name() +
-                                    "\": Canistra carries no podborCanistra2");
+        engine().log().warnOnce(
+            "Generator.Canistra:" + gameObject().id(),
+            "generator \"" + gameObject().name() + "\": Canistra carries no podborCanistra2");
     if (can && can->takeDrop) {
         if (sourse) sourse->play();
         Canistra->setActive(false);

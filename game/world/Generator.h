@@ -16,9 +16,9 @@ class Image;
 class Material;
 
 class Generator : public Component {
-public:
+  public:
     static constexpr Color kIdleColor{0.1215686f, 0.227451f, 0.1098039f, 1};  // dark green
-    static constexpr Color kRunningColor{0.1f, 1, 0, 1};                       // bright green
+    static constexpr Color kRunningColor{0.1f, 1, 0, 1};                      // bright green
 
     Image* GeneratorImage = nullptr;  // hint icon of the generator
     Image* Generatorcrest = nullptr;  // the cross over it; disabled for good once fuelled
@@ -40,7 +40,7 @@ public:
     // Fuelled: the cross is disabled (a scene built without a cross keeps its own record).
     bool running() const;
 
-private:
+  private:
     bool fuelled_ = false;
     void setIcons(float a);
 };

@@ -43,9 +43,9 @@ void Well::onTriggerEnter(Collider& other) {
 
     auto* crank = KranObject ? KranObject->getComponent<podborKran>() : nullptr;
     if (KranObject && !crank)
-        engine().log().warnOnce("Well.KranObject:" + gameObject().id(),
-                                "well \"" + gameObject().name() +
-                                    "\": KranObject carries no podborKran");
+        engine().log().warnOnce(
+            "Well.KranObject:" + gameObject().id(),
+            "well \"" + gameObject().name() + "\": KranObject carries no podborKran");
     // The well asks for takeKran, not takeDrop: a crank brought back by the fall-out
     // return is refused until it is dropped and taken again (intended).
     if (!crank || !crank->takeKran) return;

@@ -16,24 +16,24 @@ class Image;
 class Material;
 
 class Well : public Component {
-public:
+  public:
     static constexpr float kWheelDelay = 0.1f;   // seconds from the fitting to the wheel sound
     static constexpr float kWaterScroll = 0.1f;  // texture offset per second of game time
 
-    Image* Kran1 = nullptr;               // hint icon of the crank
-    Image* KranCrest1 = nullptr;          // the cross over it
-    float alpha = 0;                      // current alpha of the two icons
-    float alpha2 = 0;                     // authored, not read
-    bool ghost = false;                   // the icons fade out
-    GameObject* KranObject = nullptr;     // the crank item (podborKran)
-    AudioSource* sourse = nullptr;        // the well's sound source
-    AudioClip* wheel = nullptr;           // the turning wheel, once, after kWheelDelay
+    Image* Kran1 = nullptr;                // hint icon of the crank
+    Image* KranCrest1 = nullptr;           // the cross over it
+    float alpha = 0;                       // current alpha of the two icons
+    float alpha2 = 0;                      // authored, not read
+    bool ghost = false;                    // the icons fade out
+    GameObject* KranObject = nullptr;      // the crank item (podborKran)
+    AudioSource* sourse = nullptr;         // the well's sound source
+    AudioClip* wheel = nullptr;            // the turning wheel, once, after kWheelDelay
     GameObject* KranAnimObject = nullptr;  // the crank mounted on the well
-    Animator* anim1 = nullptr;            // receives "trig1"
-    Animator* anim2 = nullptr;            // receives "trig2"
-    Animator* anim3 = nullptr;            // receives "trig3"
-    Material* water = nullptr;            // the water; its main texture scrolls
-    float offset = 1;                     // current vertical texture offset of `water`
+    Animator* anim1 = nullptr;             // receives "trig1"
+    Animator* anim2 = nullptr;             // receives "trig2"
+    Animator* anim3 = nullptr;             // receives "trig3"
+    Material* water = nullptr;             // the water; its main texture scrolls
+    float offset = 1;                      // current vertical texture offset of `water`
 
     static void describe(FieldTable<Well>& t);
 
@@ -41,7 +41,7 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
 
-private:
+  private:
     Sequence startSound();
     void setIcons(float a);
 };

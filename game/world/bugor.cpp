@@ -37,9 +37,9 @@ void bugor::onTriggerEnter(Collider& other) {
     if (!other.gameObject().compareTag("MainCamera")) return;
     const auto* shovel = lopata ? lopata->getComponent<podborLopata>() : nullptr;
     if (lopata && !shovel)
-        engine().log().warnOnce("bugor.lopata:" + gameObject().id(),
-                                "mound \"" + gameObject().name() +
-                                    "\": lopata carries no podborLopata");
+        engine().log().warnOnce(
+            "bugor.lopata:" + gameObject().id(),
+            "mound \"" + gameObject().name() + "\": lopata carries no podborLopata");
     if (shovel && shovel->takeDrop) {
         // A second entry within the wait digs again; the end state is the same (intended).
         start(startBugor(), "startBugor");

@@ -12,16 +12,16 @@ class GameObject;
 class Image;
 
 class bugor : public Component {
-public:
+  public:
     static constexpr float kDigDelay = 0.4f;  // seconds from the entry to the mound's going
 
-    GameObject* lopata = nullptr;    // the shovel item (podborLopata)
-    Image* lopataImage = nullptr;    // hint icon of the shovel
-    Image* lopatacrest = nullptr;    // the cross over it
-    float alpha = 0;                 // current alpha of the two icons
-    float alpha2 = 0;                // authored, not read
-    bool ghost = false;              // the icons fade out
-    AudioSource* sourse = nullptr;   // run time: the own source, digging
+    GameObject* lopata = nullptr;   // the shovel item (podborLopata)
+    Image* lopataImage = nullptr;   // hint icon of the shovel
+    Image* lopatacrest = nullptr;   // the cross over it
+    float alpha = 0;                // current alpha of the two icons
+    float alpha2 = 0;               // authored, not read
+    bool ghost = false;             // the icons fade out
+    AudioSource* sourse = nullptr;  // run time: the own source, digging
 
     static void describe(FieldTable<bugor>& t);
 
@@ -30,7 +30,7 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
 
-private:
+  private:
     Sequence startBugor();
     void setIcons(float a);
 };
