@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace nw {
 
@@ -99,6 +100,22 @@ inline constexpr std::array<MenuTexts, 7> kMenuTexts = {{
     {"Rozpocznij grę", "Ustawienia", "Zakończ", "Ładowanie", "TAK", "NIE",
      "Czy na pewno chcesz się wylogować?"},
 }};
+
+// Every text of every set, level and menu, for checks that they all render (glyph coverage
+// tests and the text-shaping benchmark).
+inline std::vector<std::string_view> everyText() {
+    std::vector<std::string_view> out;
+    for (const LevelTexts& t : kLevelTexts)
+        for (std::string_view s : {t.textPause, t.continuePlay, t.settings, t.Exit, t.SpeedSens,
+                                   t.Back, t.exitToZone, t.pizza, t.hantzanyato, t.Death, t.Restart,
+                                   t.glava1, t.glava2, t.loading, t.pravilo, t.naidite, t.naidite2})
+            out.push_back(s);
+    for (const MenuTexts& t : kMenuTexts)
+        for (std::string_view s :
+             {t.startgame, t.setting, t.Exit, t.loading, t.yest, t.no, t.tochno})
+            out.push_back(s);
+    return out;
+}
 
 inline const LevelTexts& levelTexts(TextSet s) {
     return kLevelTexts[static_cast<int>(s)];
