@@ -10,8 +10,11 @@
 namespace nw {
 
 namespace {
-constexpr int kTapTouch = 70;   // touch ids of the walkthrough player, clear of a script's
-constexpr int kLookTouch = 71;
+// Touch ids of the walkthrough player. The touch-look area reads its finger as an index into
+// the frame's touch list, so the look touch is 0 and is only put down while no other touch
+// is in the list.
+constexpr int kTapTouch = 1;
+constexpr int kLookTouch = 0;
 
 float wrap180(float deg) {
     deg = std::fmod(deg + 180.0f, 360.0f);
@@ -73,6 +76,7 @@ bool Autoplay::look(vec3 target, float dt) {
     const float err = wrap180(want - p->transform().eulerAngles().y);
     Input& in = engine_.input();
     if (!lookTouch_) {
+        if (in.touchCount() > 0) return false;
         const auto c = engine_.buttonCentre(lookArea_);
         if (!c) return true;
         lookTouch_ = *c;
@@ -93,11 +97,10 @@ bool Autoplay::look(vec3 target, float dt) {
     return std::abs(err) < 3.0f;
 }
 
-bool Autoplay::walk(const nlohmann::json& step, float dt) {
+bool Autoplay::walk(const std::string& targetId, float within, float dt) {
     GameObject* p = player();
-    GameObject* target = find(step["walk"].get<std::string>());
+    GameObject* target = find(targetId);
     if (!p || !target) return true;
-    const float within = step.value("within", 1.5f);
     const vec3 pos = p->transform().position();
     const vec3 goal = target->transform().position();
     const vec3 toGoal = goal - pos;
@@ -112,6 +115,10 @@ bool Autoplay::walk(const nlohmann::json& step, float dt) {
         path_.clear();
         corner_ = 0;
         if (!nav || !nav->findPath(pos, goal, path_) || path_.empty()) path_ = {goal};
+        // A partial path (the goal lies beyond a closed door or gate at bake time) ends
+        // short of it: go straight on from its end.
+        const vec3 gap = goal - path_.back();
+        if (gap.x * gap.x + gap.z * gap.z > within * within) path_.push_back(goal);
         replanAt_ = now + 1.0;
     }
     while (corner_ + 1 < path_.size()) {
@@ -173,11 +180,17 @@ void Autoplay::drive(float dt) {
         const auto at = engine_.buttonCentre ? engine_.buttonCentre(s["press"].get<std::string>())
                                              : std::optional<vec2>{};
         if (at) {
+            engine_.input().joystickOverride = vec2(0, 0);
             tap(*at);
             done = true;
+        } else if (!lastWalk_.empty()) {
+            // The button shows once the view is inside the thing's volume: step closer to
+            // where the last walk was going, as a person would.
+            walk(lastWalk_, 0.2f, dt);
         }
     } else if (s.contains("walk")) {
-        done = walk(s, dt);
+        lastWalk_ = s["walk"].get<std::string>();
+        done = walk(lastWalk_, s.value("within", 1.5f), dt);
     } else if (s.contains("look")) {
         GameObject* t = find(s["look"].get<std::string>());
         done = !t || look(t->transform().position(), dt);

@@ -36,7 +36,7 @@ public:
 private:
     void loadRoute();
     void nextStep();
-    bool walk(const nlohmann::json& step, float dt);
+    bool walk(const std::string& targetId, float within, float dt);
     bool look(vec3 target, float dt);
     void tap(vec2 at);
     GameObject* find(const std::string& id) const;
@@ -45,6 +45,7 @@ private:
     Engine& engine_;
     std::filesystem::path routeDir_;
     std::string lookArea_;  // the scene object of the touch-look area
+    std::string lastWalk_;  // where the last walk step went
     std::size_t scenesSeen_ = 0;
     std::vector<nlohmann::json> steps_;
     std::size_t step_ = 0;

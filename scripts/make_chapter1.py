@@ -85,6 +85,10 @@ for i, (x, z, sx, sz) in enumerate([(HALF, 0, 1, HALF * 2), (-HALF, 0, 1, HALF *
 obj("moon", pos=[0, 40, 0], rot=[40, -30, 0],
     components=[{"type": "Light", "kind": "directional", "color": [0.55, 0.62, 0.85], "intensity": 0.35}])
 
+# Door frames are the door prefab at 1.3 times its size: 2.56 m wide, 4 m of headroom.
+DOOR_SCALE = 1.6
+DOOR_GAP = 1.6 * DOOR_SCALE
+
 # --- Buildings ------------------------------------------------------------------------
 
 
@@ -104,8 +108,10 @@ def house(id, cx, cz, w, d, h, door_side_gap, material, roof_material):
     solid_box(id + "_roof", [0, h + 0.15, 0], [w + 0.8, 0.3, d + 0.8], roof_material, parent=id)
 
 
-house("house", 26, 18, 10, 8, 3.6, 1.6, "darkPlanks", "roof")
-house("shed", -24, -22, 5, 4, 3.0, 1.6, "planks", "rust")
+# The player stands 3 m tall (eyes at 2.7) and lifts by its step offset (0.45) as it moves,
+# so doorways are 4 m high.
+house("house", 26, 18, 10, 8, 4.8, DOOR_GAP, "darkPlanks", "roof")
+house("shed", -24, -22, 5, 4, 4.8, 1.6, "planks", "rust")
 
 # --- The chained yard (fence with a gate held by a chain) -------------------------------
 YX, YZ, YS = -28, 28, 10
@@ -114,12 +120,352 @@ for i, (x, z, sx, sz) in enumerate([(0, YS / 2, YS, 0.15), (0, -YS / 2, YS, 0.15
                                     (YS / 2, 2.9, 0.15, YS / 2 - 0.8), (YS / 2, -2.9, 0.15, YS / 2 - 0.8)]):
     solid_box(f"fence{i}", [x, 1.1, z], [sx, 2.2, sz], "metalFence", parent="yard")
 
+# --- Small helpers for the level's furniture ---------------------------------------------
+
+
+def visual(id, parent, kind, material, pos=(0, 0, 0), scale=(1, 1, 1), rot=None):
+    return obj(id, parent=parent, pos=list(pos), rot=rot, scale=list(scale), components=[mesh(kind, material)])
+
+
+def crate(id, pos, size=0.8, material="wood", rot=None):
+    return solid_box(id, [pos[0], size / 2, pos[1]], [size, size, size], material, rot=rot)
+
+
+def table(id, x, z, yaw=0, w=1.6, d=0.9, h=0.85):
+    """A table: a solid top and four legs; things put on it rest at height h."""
+    obj(id, parent="world", pos=[x, 0, z], rot=[0, yaw, 0])
+    solid_box(id + "_top", [0, h - 0.04, 0], [w, 0.08, d], "wood", parent=id)
+    for k, (lx, lz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)]):
+        solid_box(f"{id}_leg{k}", [lx * (w / 2 - 0.08), (h - 0.08) / 2, lz * (d / 2 - 0.08)],
+                  [0.08, h - 0.08, 0.08], "darkPlanks", parent=id)
+
+
+def point_light(id, pos, color, intensity, rng_, lamp=True, parent=None):
+    comps = [{"type": "Light", "kind": "point", "color": color, "intensity": intensity, "range": rng_}]
+    if lamp:
+        comps.append(mesh("sphere", "lampGlow"))
+    return obj(id, parent=parent, pos=pos, scale=[0.18, 0.22, 0.18] if lamp else None, components=comps)
+
+
+def waypoint(id, x, z):
+    """A marker the walkthrough walks to (doorways, gates: places off the navigation mesh)."""
+    return obj(id, pos=[x, 0, z])
+
+
+def ui_rect(anchor, size, pivot=None):
+    r = {"type": "RectTransform", "anchorMin": anchor, "anchorMax": anchor, "sizeDelta": size}
+    if pivot:
+        r["pivot"] = pivot
+    return r
+
+
+def ui_image(id, parent, pos, size, sprite, anchor=(0.5, 0.5), color=None, enabled=True, onclick=None,
+             active=None):
+    img = {"type": "Image", "sprite": "asset:sprite/" + sprite}
+    if color:
+        img["color"] = color
+    if not enabled:
+        img["enabled"] = False
+    comps = [ui_rect(list(anchor), size), img]
+    if onclick is not None:
+        comps.append({"type": "Button", "onClick": onclick})
+    return obj(id, parent=parent, pos=[pos[0], pos[1], 0], active=active, components=comps)
+
+
+def ui_text(id, parent, pos, size, text, font=40, anchor=(0.5, 0.5), enabled=True, color=None):
+    t = {"type": "Text", "text": text, "fontSize": font}
+    if color:
+        t["color"] = color
+    if not enabled:
+        t["enabled"] = False
+    return obj(id, parent=parent, pos=[pos[0], pos[1], 0], components=[ui_rect(list(anchor), size), t])
+
+
+# --- Paths, landmarks and props ---------------------------------------------------------
+for i, (x, z, sx, sz, yaw) in enumerate([(12, 18, 16, 2.2, 0), (-14, 28, 16, 2.0, 0), (-12, -20, 12, 2.0, 8),
+                                         (8, -38, 14, 1.8, -25), (18, -27, 26, 1.8, 30)]):
+    obj(f"path{i}", parent="world", pos=[x, 0.015, z], rot=[0, yaw, 0], scale=[sx, 0.03, sz],
+        components=[mesh("box", "dirt")])
+solid_box("porch", [19.9, 0.1, 18], [2.0, 0.2, 3.4], "planks", parent="world")
+obj("houseChimney", parent="world", pos=[29, 5.4, 20], scale=[0.8, 2.4, 0.8],
+    components=[mesh("box", "bricks"), box_collider()])
+# Inside the house: a table with the electrical part, a cupboard, an old television.
+table("houseTable", 28.5, 20.2)
+solid_box("houseCupboard", [30.6, 1.1, 14.6], [0.7, 2.2, 1.6], "darkPlanks", parent="world")
+crate("houseCrate", (23, 15.2), 0.9)
+solid_box("tv", [30.5, 0.35, 20.5], [0.7, 0.7, 0.6], "black", parent="world")
+visual("tvScreen", None, "box", "tvScreen", pos=(30.14, 0.38, 20.5), scale=(0.02, 0.5, 0.5))
+# The picnic spot south of the road bend, with a lantern: the door key lies on the table.
+table("picnicTable", 15, -40, yaw=20)
+for i, (dx, dz) in enumerate([(0, 1.1), (0, -1.1)]):
+    solid_box(f"picnicBench{i}", [15 + dx + dz * math.sin(math.radians(20)), 0.25,
+                                  -40 + dz * math.cos(math.radians(20))], [1.6, 0.5, 0.35], "planks",
+              rot=[0, 20, 0], parent="world")
+point_light("picnicLantern", [15.5, 1.05, -40.2], [1.0, 0.62, 0.3], 1.6, 9)
+# A log pile north of the road where the bolt lies.
+for i in range(5):
+    obj(f"log{i}", parent="world", pos=[-10.8 + (i % 3) * 0.55, 0.3 + (i // 3) * 0.5, 36.5],
+        rot=[0, 0, 90], scale=[0.5, 1.6, 0.5], components=[mesh("cylinder", "bark"), box_collider()])
+# Crates and barrels about the shed.
+crate("shedCrate", (-23.3, -22.8), 0.8)
+crate("shedCrateOut", (-21, -24.6), 0.9, rot=[0, 25, 0])
+for i, (x, z) in enumerate([(-21.6, -19.0), (-20.7, -19.4)]):
+    obj(f"barrel{i}", parent="world", pos=[x, 0.55, z], scale=[0.6, 1.1, 0.6],
+        components=[mesh("cylinder", "rust"), {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
+point_light("shedLamp", [-24, 3.5, -22], [0.55, 0.7, 1.0], 0.9, 6)
+# A yard lantern and some junk inside the yard.
+point_light("yardLantern", [-22.7, 2.45, 30.2], [1.0, 0.6, 0.3], 1.4, 9)
+crate("yardCrate", (-31.5, 31.5), 1.0)
+crate("yardCrate2", (-32, 25), 0.8, rot=[0, 30, 0])
+# A broken signpost by the road and a lamp post near the car.
+solid_box("signPost", [4.2, 1.2, -20], [0.12, 2.4, 0.12], "wood", parent="world")
+solid_box("signBoard", [4.2, 2.2, -20], [0.05, 0.5, 1.2], "planks", rot=[0, 0, 8], parent="world")
+solid_box("lampPost", [-3.8, 2.5, -8], [0.16, 5, 0.16], "metal", parent="world")
+point_light("roadLamp", [-3.4, 4.9, -8], [0.85, 0.8, 0.65], 1.1, 11)
+
+# --- The house door, held by a padlock ----------------------------------------------------
+# The door frames sit in the west doorways; yaw -90 puts the door's front (+Z) outside (-X)
+# and swings the leaf inward.
+obj("houseDoor", pos=[21, 0, 18], rot=[0, -90, 0], scale=[DOOR_SCALE] * 3, prefab="door",
+    overrides={"pivot": {"openDoor": {"DoorOpen": "#houseDoorBtn:Image", "e": "#houseDoorHint:Text",
+                                      "zamokdoorOn": True, "zamok": "#housePadlock"}}})
+obj("housePadlock", pos=[20.74, 1.76, 18.77], rot=[0, -90, 0], prefab="door_padlock",
+    overrides={"padlock": {"zamok": {"key": "#doorKey"}}})
+point_light("porchLamp", [20.55, 3.75, 19.7], [1.0, 0.72, 0.42], 1.6, 10)
+waypoint("houseDoorFront", 19.2, 18)
+waypoint("houseInside", 22.8, 18)
+
+# --- The boarded hut: an optional side room the crowbar opens ------------------------------
+house("hut", 36.25, -30, 4.5, 4.5, 5.2, DOOR_GAP, "planks", "rust")
+obj("hutDoor", pos=[34, 0, -30], rot=[0, -90, 0], scale=[DOOR_SCALE] * 3, prefab="door",
+    overrides={"pivot": {"openDoor": {"DoorOpen": "#hutDoorBtn:Image", "e": "#hutDoorHint:Text",
+                                      "doskiOn": True}}})
+BOARDS = [("board0", "Doski", 1.1, 4), ("board1", "Doski1", 2.2, -6), ("board2", "Doski2", 3.3, 3)]
+for bid, btype, by, roll in BOARDS:
+    comp = {"type": btype}
+    if btype == "Doski":
+        comp.update({"doska1": "#board1", "doska2": "#board2", "door": "#hutDoor/pivot"})
+    # Nailed across the doorway; forward points out, the way a pried board flies.
+    obj(bid, pos=[33.62, by, -30], rot=[0, -90, roll], components=[
+        {"type": "Rigidbody", "mass": 3, "isKinematic": True},
+        {"type": "BoxCollider", "size": [3.1, 0.24, 0.07]},
+        {"type": "BoxCollider", "isTrigger": True, "size": [3.0, 6.0, 4.0], "center": [0, 2.0 - by, 0]},
+        {"type": "AudioSource", "clip": "asset:clip/boardCreak", "minDistance": 2, "maxDistance": 30},
+        comp])
+    visual(bid + "_model", bid, "box", "planks", scale=(3.1, 0.24, 0.07))
+waypoint("hutFront", 31.6, -30)
+waypoint("hutInside", 35.2, -30)
+crate("hutCrate", (37.4, -30.6), 0.9)
+
+# --- The shed doorway, barred by a grate -------------------------------------------------
+GRATE_X, GRATE_Z = -26.5, -22
+for k, dz in enumerate([-0.6, -0.2, 0.2, 0.6]):
+    obj(f"grate{k}", tag="Reshotka", pos=[GRATE_X, 2.05, GRATE_Z + dz], scale=[0.09, 4.1, 0.09], components=[
+        mesh("cylinder", "rust"), {"type": "Rigidbody", "mass": 4, "isKinematic": True},
+        {"type": "BoxCollider"}])
+obj("grateSound", pos=[GRATE_X, 1.5, GRATE_Z], components=[
+    {"type": "AudioSource", "clip": "asset:clip/grateCrash", "minDistance": 2, "maxDistance": 40}])
+waypoint("shedOut", -28.6, -22)
+waypoint("shedIn", -25.1, -22)
+
+# --- The yard gate, chained shut --------------------------------------------------------
+GATE_X, GATE_Z = YX + YS / 2, YZ
+obj("yardChain", pos=[GATE_X, 0, GATE_Z], components=[
+    # The trigger is the chain's first collider: disabled once the chain gives way.
+    {"type": "BoxCollider", "isTrigger": True, "size": [4.8, 3.4, 3.0], "center": [0, 1.7, 0]},
+    {"type": "AudioSource", "clip": "asset:clip/chainBreak", "minDistance": 2, "maxDistance": 35},
+    {"type": "cepo4ka", "cepo4ka1": "#yardChainLinks", "zamok": "#yardChainLock:Rigidbody",
+     "anim": "#yardChainLoose:Animator"}])
+# What vanishes: the chain wound across the gap, and the invisible bar that holds the gap shut.
+obj("yardChainLinks", parent="yardChain", components=[box_collider(size=[0.25, 2.6, 1.7], center=[0, 1.3, 0])])
+for k, (y, roll) in enumerate([(0.7, 35), (0.7, -35), (1.5, 0), (1.5, 30), (1.5, -30)]):
+    visual(f"yardChainLink{k}", "yardChainLinks", "cylinder", "metal", pos=(0, y, 0),
+           scale=(0.04, 1.7, 0.04), rot=[roll + 90, 0, 0])
+# What stays: a loose end hanging from the north post, which swings down when the chain breaks.
+obj("yardChainHinge", parent="yardChain", pos=[0.05, 1.1, 0.8], rot=[0, 90, 0])
+obj("yardChainLoose", parent="yardChainHinge", components=[{"type": "Animator", "controller": "asset:anim/chain"}])
+visual("yardChainLooseLinks", "yardChainLoose", "cylinder", "metal", pos=(0.55, 0, 0), scale=(0.04, 0.55, 0.04),
+       rot=[0, 0, 90])
+obj("yardChainLock", pos=[GATE_X - 0.12, 1.05, GATE_Z - 0.1], components=[
+    {"type": "Rigidbody", "mass": 0.5, "isKinematic": True}, box_collider(size=[0.05, 0.16, 0.13])])
+visual("yardChainLockCase", "yardChainLock", "box", "metal", scale=(0.05, 0.16, 0.13))
+for k, dz in enumerate([-0.95, 0.95]):
+    solid_box(f"gatePost{k}", [GATE_X, 1.3, GATE_Z + dz], [0.2, 2.6, 0.2], "rust", parent="world")
+waypoint("yardGateOut", GATE_X + 1.6, GATE_Z)
+waypoint("yardGateIn", GATE_X - 1.6, GATE_Z)
+
+# --- The carried items ------------------------------------------------------------------
+# Slot of each item's buttons: the first item_buttons instance has six, the car key uses the
+# second one's slot 0.
+ITEMS = {
+    # id: (component, sprite, position, collider size, material, slot)
+    "doorKey": ("podborKey", "key", [15.1, 0.9, -39.9], [0.08, 0.03, 0.22], "itemYellow", ("itemBtns", 0)),
+    "electro": ("podborElectro", "electric", [28.4, 1.0, 20.2], [0.3, 0.2, 0.25], "itemGreen", ("itemBtns", 1)),
+    "bolt": ("podborBolt", "bolt", [-8.6, 0.2, 35.2], [0.06, 0.06, 0.22], "metal", ("itemBtns", 2)),
+    "canister": ("podborCanistra", "canister", [-29.5, 0.3, 29.5], [0.35, 0.45, 0.2], "itemRed", ("itemBtns", 3)),
+    "crowbar": ("podborMont", "crowbar", [29.5, 0.15, -25], [0.06, 0.06, 0.9], "rust", ("itemBtns", 4)),
+    "stone": ("podborStone", "stone", [-18.8, 0.2, -16.5], [0.3, 0.22, 0.26], "stone", ("itemBtns", 5)),
+    "carKey": ("podborAutokey", "carKey", [-23.3, 0.835, -22.8], [0.06, 0.03, 0.16], "itemBlue", ("itemBtns2", 0)),
+}
+# Each member's references to the rest of its chapter group, by its own field names.
+GROUP = {
+    "podborKey": {"bolt": "bolt", "stone": "stone", "electro": "electro", "Canistra": "canister",
+                  "Autokey": "carKey", "Mont": "crowbar"},
+    "podborAutokey": {"key": "doorKey", "stone": "stone", "electro": "electro", "Canistra": "canister",
+                      "bolt": "bolt", "Mont": "crowbar"},
+    "podborBolt": {"key": "doorKey", "stone": "stone", "electro": "electro", "Canistra": "canister",
+                   "Autokey": "carKey", "Mont": "crowbar", "cepo4ka": "yardChain"},
+    "podborCanistra": {"PlayerReal": "player", "key": "doorKey", "stone": "stone", "bolt": "bolt",
+                       "electro": "electro", "Autokey": "carKey", "Mont": "crowbar"},
+    "podborElectro": {"key": "doorKey", "stone": "stone", "bolt": "bolt", "Canistra": "canister",
+                      "Autokey": "carKey", "Mont": "crowbar"},
+    "podborMont": {"key": "doorKey", "stone": "stone", "electro": "electro", "Canistra": "canister",
+                   "Autokey": "carKey", "bolt": "bolt", "doska": "board0", "doska1": "board1",
+                   "doska2": "board2"},
+    "podborStone": {"key": "doorKey", "bolt": "bolt", "electro": "electro", "Canistra": "canister",
+                    "Autokey": "carKey", "Mont": "crowbar"},
+}
+# The visible models, from primitives, in the item's own frame.
+MODELS = {
+    "doorKey": [("cylinder", (0, 0, -0.08), (0.07, 0.02, 0.07), None), ("box", (0, 0, 0.03), (0.025, 0.02, 0.16), None),
+                ("box", (0.02, 0, 0.09), (0.03, 0.02, 0.025), None)],
+    "electro": [("box", (0, 0, 0), (0.3, 0.2, 0.25), None), ("cylinder", (0.08, 0.12, 0.06), (0.05, 0.05, 0.05), "metal"),
+                ("cylinder", (-0.08, 0.12, 0.06), (0.05, 0.05, 0.05), "metal")],
+    "bolt": [("cylinder", (0, 0, 0.02), (0.035, 0.09, 0.035), None, [90, 0, 0]),
+             ("cylinder", (0, 0, -0.085), (0.065, 0.02, 0.065), None, [90, 0, 0])],
+    "canister": [("box", (0, 0, 0), (0.35, 0.45, 0.2), None), ("cylinder", (0.1, 0.27, 0), (0.06, 0.05, 0.06), "black"),
+                 ("box", (-0.05, 0.25, 0), (0.16, 0.04, 0.04), "black")],
+    "crowbar": [("box", (0, 0, 0), (0.035, 0.035, 0.9), None), ("box", (0, 0.05, 0.45), (0.035, 0.12, 0.035), None, [-30, 0, 0])],
+    "stone": [("sphere", (0, 0, 0), (0.3, 0.22, 0.26), None)],
+    "carKey": [("box", (0, 0, -0.05), (0.05, 0.03, 0.06), "black"), ("box", (0, 0, 0.035), (0.018, 0.012, 0.1), None)],
+}
+for iid, (ctype, sprite, pos, size, material, (btns, slot)) in ITEMS.items():
+    comp = {"type": ctype, "player": "#player/hand", "take": f"#{btns}/take{slot}:Image",
+            "drop": f"#{btns}/drop{slot}:Image", "dropAudio": "asset:clip/drop", "zanyato": "#player/busyHint",
+            "e": f"#{btns}/e{slot}:Text"}
+    for field, other in GROUP[ctype].items():
+        comp[field] = "#" + other
+    if ctype == "podborStone":
+        comp["playerReal"] = "#player:CharacterController"
+        for k in range(4):
+            comp["resh" if k == 0 else f"resh{k}"] = f"#grate{k}:Rigidbody"
+            comp["reshCol" if k == 0 else f"reshCol{k}"] = f"#grate{k}:BoxCollider"
+        comp["crash"] = "#grateSound:AudioSource"
+    obj(iid, pos=pos, rot=[0, 30 if iid != "carKey" else 0, 0], components=[
+        # Thrown items are swept, so a throw at a high frame rate cannot tunnel through walls.
+        {"type": "Rigidbody", "mass": 1, "collisionDetection": "continuous"},
+        box_collider(size=size),  # the solid collider comes first: it is the item's own
+        {"type": "SphereCollider", "isTrigger": True, "radius": 3.2},
+        {"type": "AudioSource", "clip": "asset:clip/take"},
+        comp])
+    for k, part in enumerate(MODELS[iid]):
+        kind, ppos, pscale, pmat = part[:4]
+        visual(f"{iid}_model{k}", iid, kind, pmat or material, pos=ppos, scale=pscale,
+               rot=part[4] if len(part) > 4 else None)
+
+# --- The candy and the pizza notice -------------------------------------------------------
+obj("candy", pos=[37.4, 1.05, -30.6], components=[{"type": "SphereCollider", "isTrigger": True, "radius": 2.6},
+                                                   {"type": "takeScript", "takeAnim": "#candyModel:Animator",
+                                                    "player": "#player", "take": "#candyTake",
+                                                    "TakeUI": "#candyTake:Image"}])
+obj("candyModel", parent="candy", components=[{"type": "Animator", "controller": "asset:anim/candy"}])
+visual("candyBody", "candyModel", "sphere", "clownRed", scale=(0.14, 0.1, 0.1))
+visual("candyWrapL", "candyModel", "cone", "white", pos=(-0.1, 0, 0), scale=(0.08, 0.07, 0.08), rot=[0, 0, -90])
+visual("candyWrapR", "candyModel", "cone", "white", pos=(0.1, 0, 0), scale=(0.08, 0.07, 0.08), rot=[0, 0, 90])
+solid_box("pizzaBox", [18.6, 0.04, 14.2], [0.5, 0.06, 0.5], "wood", rot=[0, 15, 0], parent="world")
+obj("pizzaZone", pos=[18.6, 0, 14.2], components=[
+    {"type": "BoxCollider", "isTrigger": True, "size": [3.5, 4, 3.5], "center": [0, 2, 0]},
+    {"type": "pizza", "iwontpizza": "#screens/pizzaHint:Text"}])
+
+# --- The car -----------------------------------------------------------------------------
+CAR = [1.6, 0, -12]
+obj("car", pos=CAR, rot=[0, 6, 0], prefab="car", overrides={"car": {"car": {
+    "car1": "#car1:Image", "car2": "#car2:Image", "car3": "#car3:Image",
+    "carCrest1": "#carCrest1:Image", "carCrest2": "#carCrest2:Image", "carCrest3": "#carCrest3:Image",
+    "canistra": "#canister", "electro": "#electro", "carkey": "#carKey", "player": "#player",
+    "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/canvas", "DeathText": "#screens/endScreen",
+    "numberload": "#screens/percent:Text", "loadscene": "#screens/loading:Animator",
+    "loadscene1": "#screens/loading", "disable1": "#hud", "disable2": "#monster", "disable3": "#player/ui"}}})
+
+# --- The player, their screens and on-screen controls -------------------------------------
+START = [0, 0, -31]
+obj("player", pos=START, prefab="player", overrides={"player": {"crimmer_script": {"clown": "#monster"}}})
+obj("deathView", parent="player/camera", components=[{"type": "Animator", "controller": "asset:anim/playerDeath"},
+                                                     {"type": "AudioSource", "spatial": False}])
+obj("heartbeat", parent="player", components=[{"type": "AudioSource", "clip": "asset:clip/heartbeat",
+                                                "spatial": False}])
+obj("glitchOverlay", components=[{"type": "ScreenOverlay", "material": "asset:material/glitch"}])
+slots = {f"Take{'' if k == 0 else k}": f"#itemBtns/take{k}" for k in range(6)}
+slots.update({f"Drop{'' if k == 0 else k}": f"#itemBtns/drop{k}" for k in range(6)})
+obj("screens", prefab="level_screens", overrides={
+    "controller": {"pauseScript": dict({
+        "player": "#player", "GhostJoistick": "#player/joystick", "stick": "#player/knob:RectTransform",
+        "SitDown": "#player/standButton", "SitUp": "#player/crouchButton", "sitOff": "#player/crouchOff",
+        "pricel": "#player/crosshair:Image", "speed": "#player/staminaBar:Image",
+        "speedBack": "#player/staminaBack:Image", "handZan": "#player/busyHint:Text",
+        "hantzanyato": "#player/busyHint:Text", "playerAnim": "#player/hands:Animator"}, **slots)},
+    "deathRestart": {"Button": {"onClick": ["#car:car.restart"]}},
+    "endContinue": {"Button": {"onClick": ["#car:car.NextLvl"]}},
+    "endRestart": {"Button": {"onClick": ["#car:car.restart"]}}})
+
+
+def item_buttons(inst, members):
+    ovr = {}
+    for slot, iid in members.items():
+        ctype, sprite = ITEMS[iid][0], ITEMS[iid][1]
+        ovr[f"take{slot}"] = {"Image": {"sprite": "asset:sprite/" + sprite},
+                              "Button": {"onClick": [f"#{iid}:{ctype}.TakeBolt"]}}
+        ovr[f"drop{slot}"] = {"Button": {"onClick": [f"#{iid}:{ctype}.DropBolt"]}}
+    obj(inst, parent="player/ui", prefab="item_buttons", overrides=ovr)
+
+
+item_buttons("itemBtns", {0: "doorKey", 1: "electro", 2: "bolt", 3: "canister", 4: "crowbar", 5: "stone"})
+item_buttons("itemBtns2", {0: "carKey"})
+
+# The level's own controls: door buttons, the candy's take, the car's part panel. They live
+# on the player's canvas, after its look area, so that they win taps over it.
+obj("hud", parent="player/ui", components=[
+    {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}])
+for d in ("houseDoor", "hutDoor"):
+    ui_image(d + "Btn", "hud", (380, -120), [170, 170], "roundButton", enabled=False,
+             onclick=[f"#{d}/pivot:openDoor.OnClickDoor"])
+    ui_text(d + "Hint", "hud", (380, -240), [200, 60], "[E]", enabled=False)
+ui_image("candyTake", "hud", (-380, -120), [170, 170], "hand", enabled=False, active=False,
+         onclick=["#candy:takeScript.takes"])
+obj("carPanel", parent="hud", pos=[0, 420, 0])
+for k, sprite in enumerate(["canister", "electric", "carKey"]):
+    ui_image(f"car{k + 1}", "carPanel", ((k - 1) * 150, 0), [120, 120], sprite, color=[1, 1, 1, 0])
+    ui_image(f"carCrest{k + 1}", "carPanel", ((k - 1) * 150, 0), [120, 120], "cross", color=[1, 1, 1, 0])
+obj("caught", parent="hud", active=False, components=[
+    {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+    {"type": "Image", "color": [0.35, 0, 0, 0.25]}])
+
+# --- The siren monster and its patrol -----------------------------------------------------
+# Seven points spread over the level. Its first walk goes silently to patrol4 on the far west
+# side, so a player who moves at once has a head start; patrol7 is on the road by the start.
+PATROL = [(-42, -42), (42, -46), (44, 40), (-46, 14), (-44, -6), (8, 46), (1.5, -27)]
+for k, (x, z) in enumerate(PATROL):
+    waypoint(f"patrol{k + 1}", x, z)
+mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
+       "sitUp": "#player/crouchButton:Image", "sitOff": "#player/crouchOff:Image",
+       "sitDown": "#player/standButton:Image", "Cam": "#deathView:AudioSource", "heart": "#heartbeat:AudioSource",
+       "glitch": "asset:material/glitch", "TVmat": "asset:material/tvScreen", "DeathImage": "#screens/deathScreen",
+       "loadpanel": "#caught", "RangeDist": 25}
+for k in range(7):
+    mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
+# Slower than the player's run (7), faster than the walk (3.7).
+obj("monster", pos=[-38, 0, 50], prefab="monster",
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 5}}})
+
 # --- Trees ------------------------------------------------------------------------------
 rng = random.Random(20261223)
 keep_out = [  # (x, z, radius): road, buildings, yard, car, paths
     (26, 18, 9), (-24, -22, 6), (YX, YZ, 9), (0, -10, 6), (14, 18, 5), (-16, -22, 4),
     (-20, 28, 4), (-10, 35, 3), (35, -30, 4), (15, -40, 4), (-4.5, -6, 3),
-]
+    # items, obstacles and the ways to them
+    (-19, -17, 3), (29.5, -25, 3), (36.25, -30, 5.5), (31, -30, 3), (1.6, -12, 5), (18.6, 14.2, 3),
+    (-29, -22, 3.5), (-20.5, 28, 3), (20, -33, 3), (8, -37, 3),
+] + [(x, z, 2.5) for x, z in PATROL]
 
 
 def free(x, z):
@@ -155,7 +501,7 @@ scene = {
         "navigation": {"agentRadius": 0.5, "agentHeight": 2.0, "agentClimb": 0.4, "maxSlope": 40,
                        "cellSize": 0.25},
         "render": {"ambient": [0.05, 0.06, 0.09], "fogColor": [0.04, 0.05, 0.08], "fogStart": 8,
-                   "fogEnd": 55, "clearColor": [0.03, 0.04, 0.07]},
+                   "fogEnd": 55},
     },
     "objects": objects,
 }
