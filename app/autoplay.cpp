@@ -26,9 +26,13 @@ float wrap180(float deg) {
 Autoplay::Autoplay(Engine& engine, std::filesystem::path routeDir)
     : engine_(engine), routeDir_(std::move(routeDir)) {}
 
-GameObject* Autoplay::find(const std::string& id) const { return engine_.scene().findById(id); }
+GameObject* Autoplay::find(const std::string& id) const {
+    return engine_.scene().findById(id);
+}
 
-GameObject* Autoplay::player() const { return engine_.scene().findWithTag("Player"); }
+GameObject* Autoplay::player() const {
+    return engine_.scene().findWithTag("Player");
+}
 
 void Autoplay::loadRoute() {
     steps_.clear();

@@ -27,13 +27,13 @@ class GameObject;
 //   {"quit": true}                  end the run (headless only)
 // A step that cannot finish within its "timeout" (default 90 s) is skipped with a warning.
 class Autoplay {
-public:
+  public:
     Autoplay(Engine& engine, std::filesystem::path routeDir);
     // Decides this frame's input; call after input is polled and before Engine::frame.
     void drive(float dt);
     bool finished() const { return finished_; }
 
-private:
+  private:
     void loadRoute();
     void nextStep();
     bool walk(const std::string& targetId, float within, float dt);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
+#include "app/debug_view.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -33,7 +34,8 @@ namespace {
 // the source tree's (a build that was never installed).
 fs::path findContent(const Options& o, const fs::path& exeDir) {
     if (!o.contentDir.empty()) return o.contentDir;
-    for (const fs::path& p : {exeDir / "content", exeDir / ".." / "share" / "nightwail" / "content"})
+    for (const fs::path& p :
+         {exeDir / "content", exeDir / ".." / "share" / "nightwail" / "content"})
         if (fs::exists(p / "scenes" / "index.json")) return p;
 #ifdef NW_SOURCE_CONTENT_DIR
     return NW_SOURCE_CONTENT_DIR;
@@ -128,6 +130,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
     installAudio(engine, o.headless);
     installAnimation(engine);
     installGame(engine);
+    engine.addSystem(std::make_unique<DebugViewSystem>(engine));
 
     if (!o.exportSounds.empty()) {
         std::string err;
@@ -197,8 +200,8 @@ int runGame(const Options& o, const fs::path& exeDir) {
         if (openEnded && !autoplay) {
             // Done when every task the run was given is done.
             const bool shotDone = o.screenshot.empty() || screenshotTaken;
-            const bool scriptDone = o.inputFile.empty() ||
-                                    (player.finished() && t.unscaledTime + kEps >= scriptEnd);
+            const bool scriptDone =
+                o.inputFile.empty() || (player.finished() && t.unscaledTime + kEps >= scriptEnd);
             const bool anyTask = !o.screenshot.empty() || !o.inputFile.empty();
             if (anyTask ? (shotDone && scriptDone) : t.unscaledTime + kEps >= 60.0) break;
         }
