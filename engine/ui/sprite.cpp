@@ -81,13 +81,13 @@ float polygonDistance(vec2 p, const std::vector<vec2>& v) {
     return s * std::sqrt(d);
 }
 
-struct Canvas {
+struct Raster {
     int w, h;
     std::vector<vec4> px;  // straight colour and alpha
 };
 
 // Paints coverage of one shape: sdf(p) in pixels, negative inside; bounds limit the loop.
-void paint(Canvas& c, const std::function<float(vec2)>& sdf, vec4 bounds, vec4 colour, bool stroke,
+void paint(Raster& c, const std::function<float(vec2)>& sdf, vec4 bounds, vec4 colour, bool stroke,
            float width, bool erase) {
     const int x0 = std::max(0, static_cast<int>(std::floor(bounds.x)) - 2);
     const int y0 = std::max(0, static_cast<int>(std::floor(bounds.y)) - 2);
@@ -132,7 +132,7 @@ std::shared_ptr<Sprite> paintSprite(const json& recipe, std::string_view name, L
         else
             log.warn(where + ": \"border\" must be a number or [left, bottom, right, top]");
     }
-    Canvas c{w, h, std::vector<vec4>(static_cast<std::size_t>(w) * h, vec4(1, 1, 1, 0))};
+    Raster c{w, h, std::vector<vec4>(static_cast<std::size_t>(w) * h, vec4(1, 1, 1, 0))};
 
     const json shapes = recipe.value("shapes", json::array());
     if (!shapes.is_array()) log.warn(where + ": \"shapes\" must be a list");

@@ -8,7 +8,7 @@
 namespace nw {
 
 namespace {
-void setText(Text* t, std::string_view s) {
+void setCaption(Text* t, std::string_view s) {
     if (t) t->setText(s);
 }
 }  // namespace
@@ -40,13 +40,13 @@ void menu::onCreate() {
 }
 
 void menu::applyTexts(const MenuTexts& t) {
-    setText(startgame, t.startgame);
-    setText(setting, t.setting);
-    setText(Exit, t.Exit);
-    setText(loading, t.loading);
-    setText(yest, t.yest);
-    setText(not_, t.no);
-    setText(tochno, t.tochno);
+    setCaption(startgame, t.startgame);
+    setCaption(setting, t.setting);
+    setCaption(Exit, t.Exit);
+    setCaption(loading, t.loading);
+    setCaption(yest, t.yest);
+    setCaption(not_, t.no);
+    setCaption(tochno, t.tochno);
 }
 
 void menu::StartPlay() {
@@ -90,17 +90,17 @@ Sequence menu::startload2() {
 
 Sequence menu::fakeLoading(const char* scene) {
     co_await wait(0.6f);  // the percent text keeps its authored value meanwhile
-    setText(numberload, "8%");
+    setCaption(numberload, "8%");
     co_await wait(0.5f);
-    setText(numberload, "45%");
+    setCaption(numberload, "45%");
     co_await wait(0.3f);
-    setText(numberload, "46%");
+    setCaption(numberload, "46%");
     co_await wait(0.2f);
-    setText(numberload, "65%");
+    setCaption(numberload, "65%");
     co_await wait(0.4f);
-    setText(numberload, "71%");
+    setCaption(numberload, "71%");
     co_await wait(0.5f);
-    setText(numberload, "83%");
+    setCaption(numberload, "83%");
     co_await wait(0.3f);
     engine().loadScene(scene);
 }

@@ -25,7 +25,7 @@ namespace nw {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kLevelDt = 1.0f / 60.0f;
 const char* kLevel = NW_SOURCE_DIR "/content/scenes/dev/threat_test.json";
 
 class ThreatLevel {
@@ -68,10 +68,10 @@ class ThreatLevel {
     }
     void frame() {
         e->input().beginFrame();
-        e->frame(kDt);
+        e->frame(kLevelDt);
     }
     void seconds(float s) {
-        for (int i = 0; i < static_cast<int>(s / kDt + 0.5f); ++i) frame();
+        for (int i = 0; i < static_cast<int>(s / kLevelDt + 0.5f); ++i) frame();
     }
     void walkTo(vec3 p) {
         obj("player").transform().setPosition(p);
