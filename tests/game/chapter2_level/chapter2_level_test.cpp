@@ -1,0 +1,262 @@
+// Chapter two ("test 3") as shipped: it loads clean, every obstacle is wired to the item it
+// yields to and the chain reaches the chapter end, the shears stay out of reach until the
+// crank winds the well's bucket up, and the walkthrough plays it to the end screen.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/nav/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/flow/car.h"
+#include "game/install.h"
+#include "game/items/podbor.h"
+#include "game/world/ElectroEnd.h"
+#include "game/world/Generator.h"
+#include "game/world/Well.h"
+#include "game/world/bugor.h"
+#include "game/world/openDoor2.h"
+#include "game/world/verevka.h"
+#include "game/world/zamok2.h"
+
+namespace fs = std::filesystem;
+
+namespace nw {
+namespace {
+
+constexpr float kDt = 0.02f;
+
+std::unique_ptr<Engine> chapterTwo() {
+    EngineConfig c;
+    c.contentDir = fs::path(NW_SOURCE_DIR) / "content";
+    c.headless = true;
+    c.peaceful = true;
+    auto e = std::make_unique<Engine>(c);
+    installPhysics(*e);
+    installNavigation(*e);
+    installRender(*e);
+    installUi(*e);
+    installAudio(*e, true);
+    installAnimation(*e);
+    installGame(*e);
+    e->renderEnabled = false;
+    std::string err;
+    EXPECT_TRUE(e->loadSceneIndex(err)) << err;
+    EXPECT_TRUE(e->loadSceneNow("test 3", err)) << err;
+    return e;
+}
+
+void run(Engine& e, float seconds) {
+    for (float t = 0; t < seconds; t += kDt) {
+        e.input().beginFrame();
+        e.frame(kDt);
+    }
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+GameObject* byId(Engine& e, const std::string& id) {
+    GameObject* o = e.scene().findById(id);
+    EXPECT_NE(o, nullptr) << id;
+    return o;
+}
+
+template <class T>
+T* comp(Engine& e, const std::string& id) {
+    GameObject* o = byId(e, id);
+    T* c = o ? o->getComponent<T>() : nullptr;
+    EXPECT_NE(c, nullptr) << id;
+    return c;
+}
+
+TEST(Chapter2Scene, LoadsAndRunsWithoutWarnings) {
+    auto e = chapterTwo();
+    run(*e, 5);
+    EXPECT_TRUE(e->log().warnings().empty()) << joined(e->log().warnings());
+    EXPECT_EQ(e->scene().name(), "test 3");
+}
+
+TEST(Chapter2Scene, EachObstacleYieldsToItsItemAndTheLeverEndsTheChapter) {
+    auto e = chapterTwo();
+    auto* well = comp<Well>(*e, "well");
+    auto* rope = comp<verevka>(*e, "rope");
+    auto* mound = comp<bugor>(*e, "mound");
+    auto* padlock = comp<zamok2>(*e, "shedPadlock");
+    auto* door = comp<openDoor2>(*e, "shedDoor/pivot");
+    auto* gen = comp<Generator>(*e, "gen");
+    auto* lever = comp<ElectroEnd>(*e, "gen/lever");
+    auto* key = comp<podborKey2>(*e, "key2");
+    auto* canister = comp<podborCanistra2>(*e, "canister");
+    auto* theCar = comp<car>(*e, "car");
+    ASSERT_TRUE(well && rope && mound && padlock && door && gen && lever && key && canister &&
+                theCar);
+
+    EXPECT_EQ(well->KranObject, byId(*e, "crank"));
+    EXPECT_EQ(rope->secator, byId(*e, "shears"));
+    EXPECT_EQ(key->verevka, byId(*e, "rope"));
+    EXPECT_EQ(padlock->key, byId(*e, "key2"));
+    EXPECT_TRUE(door->zamokdoorOn);
+    EXPECT_EQ(door->zamok, byId(*e, "shedPadlock"));
+    EXPECT_EQ(mound->lopata, byId(*e, "shovel"));
+    EXPECT_EQ(gen->Canistra, byId(*e, "canister"));
+    EXPECT_EQ(gen->drop, canister->drop) << "fuelling hides the canister's own drop button";
+    EXPECT_EQ(lever->generator, byId(*e, "gen"));
+    EXPECT_EQ(lever->car, byId(*e, "car"));
+    EXPECT_EQ(theCar->panelEnd1, byId(*e, "screens/endCaption2"));
+    EXPECT_EQ(theCar->disable1, byId(*e, "screens/endCaption1"));
+
+    // The door's two poses stay inside 0..360, so it eases between them the short way.
+    EXPECT_GT(door->opendoor.y, 1.0f);
+    EXPECT_LT(door->defaultdoor.y, 359.0f);
+    EXPECT_NEAR(door->defaultdoor.y - door->opendoor.y, door->Gradus, 0.01f);
+}
+
+TEST(Chapter2Scene, ItemsLieApartWithTheirSolidColliderFirst) {
+    auto e = chapterTwo();
+    const char* items[] = {"crank", "shears", "key2", "shovel", "canister"};
+    std::vector<vec3> where;
+    for (const char* id : items) {
+        SCOPED_TRACE(id);
+        GameObject* o = byId(*e, id);
+        ASSERT_NE(o, nullptr);
+        auto* first = o->getComponent<Collider>();
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(first->isTrigger) << "the item's own collider is the first one";
+        EXPECT_NE(o->getComponent<Rigidbody>(), nullptr);
+        EXPECT_NE(o->getComponent<CarriedItem>(), nullptr);
+        where.push_back(o->transform().position());
+    }
+    for (std::size_t i = 0; i < where.size(); ++i)
+        for (std::size_t j = i + 1; j < where.size(); ++j)
+            EXPECT_GT(glm::distance(where[i], where[j]), 7.0f) << items[i] << " / " << items[j];
+}
+
+// The shears lie in the well's bucket, deep in the shaft: standing at the well shows no take
+// button until the crank has wound the bucket up.
+TEST(Chapter2Scene, ShearsComeUpOnlyWithTheBucket) {
+    auto e = chapterTwo();
+    GameObject* player = byId(*e, "player");
+    GameObject* wellObj = byId(*e, "well");
+    auto* shears = comp<podborSecator>(*e, "shears");
+    auto* crank = comp<podborKran>(*e, "crank");
+    ASSERT_TRUE(player && wellObj && shears && crank);
+    const vec3 w = wellObj->transform().position();
+    const vec3 away = w + vec3(0, 0.1f, -8);
+    for (const vec3 side : {vec3(1.3f, 0.1f, 0), vec3(0, 0.1f, 1.3f), vec3(-1.3f, 0.1f, 0)}) {
+        player->transform().setPosition(w + side);
+        run(*e, 1.5f);
+        EXPECT_FALSE(shears->take->enabled()) << "at the well's side " << side.x << "," << side.z;
+        player->transform().setPosition(away);
+        run(*e, 0.5f);
+    }
+    crank->TakeBolt();
+    run(*e, 1.0f);
+    player->transform().setPosition(w + vec3(1.4f, 0.1f, 0));
+    run(*e, 0.5f);
+    EXPECT_FALSE(crank->gameObject().activeInHierarchy()) << "the well took the crank";
+    run(*e, 4.0f);
+    EXPECT_TRUE(shears->take->enabled()) << "the bucket brought the shears up to the view";
+}
+
+// --- The real executable ---------------------------------------------------------------
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+    nlohmann::json report;
+};
+
+RunResult nightwail(const std::string& args, const fs::path& dir) {
+    fs::create_directories(dir);
+    const fs::path report = dir / "report.json";
+    const std::string cmd = quote(NIGHTWAIL_BIN) + " --headless --data-dir " + quote(dir.string()) +
+                            " --report " + quote(report.string()) + " " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream in(report);
+    r.report = nlohmann::json::parse(in, nullptr, false);
+    return r;
+}
+
+bool logHas(const nlohmann::json& report, const std::string& line) {
+    for (const auto& l : report.value("log", nlohmann::json::array()))
+        if (l == line) return true;
+    return false;
+}
+
+// The content folder to play from: the shipped one once its route index names chapter two,
+// otherwise a copy of it (links to every folder) whose index adds the chapter-two route.
+fs::path contentWithChapterTwoRoute(const fs::path& dir) {
+    const fs::path content = fs::path(NW_SOURCE_DIR) / "content";
+    std::ifstream idx(content / "autoplay" / "index.json");
+    auto index = nlohmann::json::parse(idx, nullptr, false);
+    if (index.is_object() && index.contains("test 3")) return content;
+    const fs::path copy = dir / "content";
+    fs::create_directories(copy / "autoplay");
+    for (const auto& entry : fs::directory_iterator(content)) {
+        if (entry.path().filename() == "autoplay") continue;
+        fs::create_directory_symlink(entry.path(), copy / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(content / "autoplay"))
+        if (entry.path().filename() != "index.json")
+            fs::create_symlink(entry.path(), copy / "autoplay" / entry.path().filename());
+    if (!index.is_object()) index = nlohmann::json::object();
+    index["test 3"] = "chapter2.json";
+    std::ofstream(copy / "autoplay" / "index.json") << index.dump();
+    return copy;
+}
+
+// The walkthrough's game-time bound from the chapter's start to its end screen (it takes
+// about 95 s).
+constexpr double kWalkthroughBound = 150;
+
+TEST(Chapter2Walkthrough, PlaysFromTheStartToTheEndScreen) {
+    const fs::path dir = fs::temp_directory_path() / "nw_chapter2_walkthrough";
+    fs::remove_all(dir);
+    const fs::path content = contentWithChapterTwoRoute(dir);
+    const RunResult r = nightwail(
+        "--autoplay --peaceful --scene 'test 3' --seconds 600 --content " + quote(content.string()),
+        dir / "data");
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(r.report.is_object()) << r.output;
+    // A step that times out (a button that never showed, the end screen not reached) warns.
+    EXPECT_TRUE(r.report["warnings"].empty()) << r.report["warnings"].dump(1);
+    const auto& scenes = r.report["scenes"];
+    ASSERT_EQ(scenes.size(), 1u) << scenes.dump();
+    EXPECT_EQ(scenes[0]["name"], "test 3");
+    EXPECT_TRUE(logHas(r.report, "end")) << r.report["log"].dump();
+    EXPECT_EQ(r.report["settings"].value("LVLComplite", 0), 3);
+    EXPECT_LT(r.report["time"].get<double>(), kWalkthroughBound);
+}
+
+}  // namespace
+}  // namespace nw
