@@ -15,105 +15,23 @@ import json
 import math
 import os
 import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_builder import SceneBuilder  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "content", "scenes", "chapter2.json")
 
-objects = []
-ids = set()
-
-
-def obj(id, name=None, parent=None, pos=None, rot=None, scale=None, tag=None, active=None,
-        components=None, **extra):
-    assert id not in ids, id
-    ids.add(id)
-    o = {"id": id}
-    if name:
-        o["name"] = name
-    if tag:
-        o["tag"] = tag
-    if active is not None:
-        o["active"] = active
-    if parent:
-        o["parent"] = "#" + parent
-    if pos is not None:
-        o["position"] = [round(v, 4) for v in pos]
-    if rot is not None:
-        o["rotation"] = [round(v, 3) for v in rot]
-    if scale is not None:
-        o["scale"] = [round(v, 4) for v in scale]
-    if components:
-        o["components"] = components
-    o.update(extra)
-    objects.append(o)
-    return o
-
-
-def mesh(kind, material):
-    return {"type": "MeshRenderer", "mesh": "asset:mesh/" + kind, "material": "asset:material/" + material}
-
-
-def box_collider(trigger=False, size=None, center=None):
-    c = {"type": "BoxCollider"}
-    if size:
-        c["size"] = size
-    if center:
-        c["center"] = center
-    if trigger:
-        c["isTrigger"] = True
-    return c
-
-
-def solid_box(id, pos, size, material, rot=None, parent=None, collide=True):
-    """A box with a matching collider: walls, floors, crates."""
-    comps = [mesh("box", material)]
-    if collide:
-        comps.append(box_collider())
-    return obj(id, parent=parent, pos=pos, rot=rot, scale=size, components=comps)
-
-
-def visual(id, parent, kind, material, pos=(0, 0, 0), scale=(1, 1, 1), rot=None):
-    return obj(id, parent=parent, pos=list(pos), rot=rot, scale=list(scale), components=[mesh(kind, material)])
+B = SceneBuilder(digits=4)
+objects = B.objects
+obj, mesh, box_collider, solid_box, visual = B.obj, B.mesh, B.box_collider, B.solid_box, B.visual
+point_light, waypoint, ui_rect = B.point_light, B.waypoint, B.ui_rect
+ui_image, ui_text = B.ui_image, B.ui_text
 
 
 def crate(id, pos, size=0.8, material="wood", rot=None):
-    return solid_box(id, [pos[0], size / 2, pos[1]], [size, size, size], material, rot=rot, parent="world")
-
-
-def point_light(id, pos, color, intensity, rng_, lamp=True, parent=None):
-    comps = [{"type": "Light", "kind": "point", "color": color, "intensity": intensity, "range": rng_}]
-    if lamp:
-        comps.append(mesh("sphere", "lampGlow"))
-    return obj(id, parent=parent, pos=pos, scale=[0.18, 0.22, 0.18] if lamp else None, components=comps)
-
-
-def waypoint(id, x, z, y=0):
-    """A marker the walkthrough walks to or looks at (doorways, places off the navigation mesh)."""
-    return obj(id, pos=[x, y, z])
-
-
-def ui_rect(anchor, size):
-    return {"type": "RectTransform", "anchorMin": anchor, "anchorMax": anchor, "sizeDelta": size}
-
-
-def ui_image(id, parent, pos, size, sprite, anchor=(0.5, 0.5), color=None, enabled=True, onclick=None,
-             active=None):
-    img = {"type": "Image", "sprite": "asset:sprite/" + sprite}
-    if color:
-        img["color"] = color
-    if not enabled:
-        img["enabled"] = False
-    comps = [ui_rect(list(anchor), size), img]
-    if onclick is not None:
-        comps.append({"type": "Button", "onClick": onclick})
-    return obj(id, parent=parent, pos=[pos[0], pos[1], 0], active=active, components=comps)
-
-
-def ui_text(id, parent, pos, size, text, font=40, anchor=(0.5, 0.5), enabled=True):
-    t = {"type": "Text", "text": text, "fontSize": font}
-    if not enabled:
-        t["enabled"] = False
-    return obj(id, parent=parent, pos=[pos[0], pos[1], 0], components=[ui_rect(list(anchor), size), t])
+    return B.crate(id, pos, size, material, rot, parent="world")
 
 
 # --- Ground, river, bounds --------------------------------------------------------------
