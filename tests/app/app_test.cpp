@@ -1,7 +1,9 @@
 // End-to-end runs of the nightwail executable: command line, exit statuses, reports.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tests/support/run_game.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,28 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;  // standard error and output together
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using nw::testsupport::quote;
+using nw::testsupport::RunResult;
 
 RunResult run(const std::string& args) {
-    const std::string cmd = quote(NIGHTWAIL_BIN) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return nw::testsupport::runCommand(quote(NIGHTWAIL_BIN) + " " + args);
 }
 
 std::string read(const fs::path& p) {
@@ -53,7 +38,7 @@ void write(const fs::path& p, const std::string& text) {
 }
 
 class App : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("nightwail_app_" + std::to_string(::getpid()) + "_" +
@@ -71,7 +56,7 @@ protected:
 TEST_F(App, HeadlessRunWritesTheReport) {
     const fs::path report = dir_ / "r.json";
     const RunResult r = run("--headless --scene 'test 2' --seconds 5 --peaceful " + data() +
-                      " --report " + quote(report.string()));
+                            " --report " + quote(report.string()));
     ASSERT_EQ(r.status, 0) << r.output;
     const auto j = nlohmann::json::parse(read(report));
     EXPECT_EQ(j["scene"], "test 2");
@@ -93,8 +78,8 @@ TEST_F(App, BadInputIsNamed) {
     const Case cases[] = {
         {"unknown option", "--headless --fly", 2, "--fly"},
         {"bad number", "--headless --dt zero", 2, "--dt"},
-        {"bad script line", "--headless --frames 2 --input " + quote((dir_ / "bad.txt").string()), 2,
-         "bad.txt:2"},
+        {"bad script line", "--headless --frames 2 --input " + quote((dir_ / "bad.txt").string()),
+         2, "bad.txt:2"},
         {"missing script", "--headless --frames 2 --input /nonexistent/script.txt", 2,
          "/nonexistent/script.txt"},
         {"unknown scene", "--headless --frames 2 --scene 'test 9'", 3, "test 9"},
@@ -113,7 +98,8 @@ TEST_F(App, BrokenSceneExitsWithTheFieldNamed) {
     write(content / "scenes" / "menu.json", R"({"objects": [
         {"id": "cam", "components": [{"type": "Camera"}]},
         {"id": "rot", "parent": "#nowhere"}]})");
-    const RunResult r = run("--headless --frames 5 --content " + quote(content.string()) + " " + data());
+    const RunResult r =
+        run("--headless --frames 5 --content " + quote(content.string()) + " " + data());
     EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_NE(r.output.find("menu.json"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\"rot\""), std::string::npos) << r.output;
@@ -123,7 +109,8 @@ TEST_F(App, BrokenSceneExitsWithTheFieldNamed) {
 TEST_F(App, GarbageSettingsAreKeptAsideAndTheRunGoesOn) {
     write(dir_ / "data" / "settings.json", "{\"LVLComplite\": 3, \"sens\": ");
     const fs::path report = dir_ / "r.json";
-    const RunResult r = run("--headless --frames 10 " + data() + " --report " + quote(report.string()));
+    const RunResult r =
+        run("--headless --frames 10 " + data() + " --report " + quote(report.string()));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.json.corrupt"));
     EXPECT_EQ(read(dir_ / "data" / "settings.json.corrupt"), "{\"LVLComplite\": 3, \"sens\": ");

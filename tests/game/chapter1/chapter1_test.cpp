@@ -2,7 +2,9 @@
 // fair game, standing still in the monster's patrol ends in the death screen, and the
 // walkthrough plays it from the menu to the chapter end.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "tests/support/run_game.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -144,49 +146,16 @@ TEST(Chapter1Scene, StandingStillInThePatrolEndsInTheDeathScreen) {
 
 // --- The real executable ---------------------------------------------------------------
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-    nlohmann::json report;
-};
-
-RunResult nightwail(const std::string& args, const fs::path& dir) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path report = dir / "report.json";
-    const std::string cmd = quote(NIGHTWAIL_BIN) + " --headless --data-dir " + quote(dir.string()) +
-                            " --report " + quote(report.string()) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in(report);
-    r.report = nlohmann::json::parse(in, nullptr, false);
-    return r;
-}
-
-bool logHas(const nlohmann::json& report, const std::string& line) {
-    for (const auto& l : report.value("log", nlohmann::json::array()))
-        if (l == line) return true;
-    return false;
-}
+using namespace nw::testsupport;
 
 // The walkthrough's game-time bound from the menu to the chapter end (it takes about 115 s).
 constexpr double kWalkthroughBound = 180;
 
 TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
-    const RunResult r = nightwail("--autoplay --peaceful --seconds 600 --dt 0.02",
-                                  fs::temp_directory_path() / "nw_chapter1_walkthrough");
+    // A fresh data folder: a chapter end stored by an earlier run must not count.
+    const fs::path dir = fs::temp_directory_path() / "nw_chapter1_walkthrough";
+    fs::remove_all(dir);
+    const RunResult r = nightwail("--autoplay --peaceful --seconds 600 --dt 0.02", dir);
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(r.report.is_object()) << r.output;
     EXPECT_TRUE(r.report["warnings"].empty()) << r.report["warnings"].dump(1);

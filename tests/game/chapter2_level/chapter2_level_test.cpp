@@ -2,7 +2,9 @@
 // yields to and the chain reaches the chapter end, the shears stay out of reach until the
 // crank winds the well's bucket up, and the walkthrough plays it to the end screen.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include "tests/support/run_game.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -177,41 +179,7 @@ TEST(Chapter2Scene, ShearsComeUpOnlyWithTheBucket) {
 
 // --- The real executable ---------------------------------------------------------------
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-    nlohmann::json report;
-};
-
-RunResult nightwail(const std::string& args, const fs::path& dir) {
-    fs::create_directories(dir);
-    const fs::path report = dir / "report.json";
-    const std::string cmd = quote(NIGHTWAIL_BIN) + " --headless --data-dir " + quote(dir.string()) +
-                            " --report " + quote(report.string()) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in(report);
-    r.report = nlohmann::json::parse(in, nullptr, false);
-    return r;
-}
-
-bool logHas(const nlohmann::json& report, const std::string& line) {
-    for (const auto& l : report.value("log", nlohmann::json::array()))
-        if (l == line) return true;
-    return false;
-}
+using namespace nw::testsupport;
 
 // The content folder to play from: the shipped one once its route index names chapter two,
 // otherwise a copy of it (links to every folder) whose index adds the chapter-two route.
