@@ -7,6 +7,7 @@
 
 #include "engine/core/input_script.h"
 #include "engine/render/render.h"
+#include "game/presentation/register.h"
 #include "tests/game/items/items_fixture.h"
 
 namespace nw::test {
@@ -38,6 +39,7 @@ TEST(Walk, ThroughTheDevelopmentLevel) {
     registerPlayerComponents(e.registry());
     registerItemComponents(e.registry());
     registerWorldComponents(e.registry());
+    registerPresentationComponents(e.registry());  // the player's camera scales its picture
     std::string err;
     const std::string scene = NW_SOURCE_DIR "/content/scenes/dev/player_test.json";
     ASSERT_TRUE(e.loadSceneFromJson("player_test", readFile(scene), scene, err)) << err;
