@@ -405,16 +405,7 @@ while trees < 140 and attempts < 5000:
     z = rng.uniform(-HALF + 1.5, HALF - 1.5)
     if not free(x, z):
         continue
-    h = rng.uniform(7, 12)
-    r = rng.uniform(0.25, 0.4)
-    tid = f"tree{trees}"
-    obj(tid, parent="world", pos=[x, 0, z], rot=[0, rng.uniform(0, 360), 0])
-    obj(tid + "_trunk", parent=tid, pos=[0, h * 0.3, 0], scale=[r * 2, h * 0.6, r * 2],
-        components=[mesh("cylinder", "bark"), {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
-    for k in range(3):
-        s = (3.2 - k * 0.8) * rng.uniform(0.9, 1.2)
-        obj(f"{tid}_crown{k}", parent=tid, pos=[0, h * (0.45 + k * 0.17), 0], scale=[s, h * 0.35, s],
-            components=[mesh("cone", "leaves")])
+    B.pine(f"tree{trees}", x, z, rng)
     keep_out.append((x, z, 2.2))
     trees += 1
 

@@ -105,3 +105,17 @@ class SceneBuilder:
             t["enabled"] = False
         return self.obj(id, parent=parent, pos=[pos[0], pos[1], 0],
                         components=[self.ui_rect(list(anchor), size), t])
+
+    def pine(self, tid, x, z, rng, parent="world"):
+        """A pine from primitives: a trunk with a collider and three cones of crown. Its
+        height, girth, heading and crown sizes are drawn from rng, in that order."""
+        h = rng.uniform(7, 12)
+        r = rng.uniform(0.25, 0.4)
+        self.obj(tid, parent=parent, pos=[x, 0, z], rot=[0, rng.uniform(0, 360), 0])
+        self.obj(tid + "_trunk", parent=tid, pos=[0, h * 0.3, 0], scale=[r * 2, h * 0.6, r * 2],
+                 components=[self.mesh("cylinder", "bark"),
+                             {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
+        for k in range(3):
+            s = (3.2 - k * 0.8) * rng.uniform(0.9, 1.2)
+            self.obj(f"{tid}_crown{k}", parent=tid, pos=[0, h * (0.45 + k * 0.17), 0],
+                     scale=[s, h * 0.35, s], components=[self.mesh("cone", "leaves")])
