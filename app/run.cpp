@@ -123,12 +123,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
     std::unique_ptr<Window> window;
     Engine engine(cfg);
 
-    installPhysics(engine);
-    installNavigation(engine);
-    installRender(engine);
-    installUi(engine);
-    installAudio(engine, o.headless);
-    installAnimation(engine);
+    installFacilities(engine, o.headless);
     installGame(engine);
     engine.addSystem(std::make_unique<DebugViewSystem>(engine));
 

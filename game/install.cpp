@@ -1,6 +1,12 @@
 #include "game/install.h"
 
+#include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/nav/navigation.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "game/flow/register.h"
 #include "game/flow/register_screens_extra.h"
 #include "game/items/register.h"
@@ -13,6 +19,15 @@
 #include "game/world/register_zones.h"
 
 namespace nw {
+
+void installFacilities(Engine& engine, bool silentAudio) {
+    installPhysics(engine);
+    installNavigation(engine);
+    installRender(engine);
+    installUi(engine);
+    installAudio(engine, silentAudio);
+    installAnimation(engine);
+}
 
 void installGame(Engine& engine) {
     ComponentRegistry& r = engine.registry();

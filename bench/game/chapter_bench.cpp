@@ -27,12 +27,7 @@ std::unique_ptr<Engine> makeEngine() {
     cfg.headless = true;
     auto e = std::make_unique<Engine>(cfg);
     e->log().quiet = true;
-    installPhysics(*e);
-    installNavigation(*e);
-    installRender(*e);
-    installUi(*e);
-    installAudio(*e, true);
-    installAnimation(*e);
+    installFacilities(*e, true);
     installGame(*e);
     e->renderEnabled = false;
     e->input().setScreenSize({1920, 1080});

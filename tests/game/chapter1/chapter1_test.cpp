@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include "tests/support/chapter_engine.h"
 #include "tests/support/run_game.h"
 
 #include <cstdio>
@@ -35,37 +36,14 @@ namespace {
 constexpr float kDt = 0.02f;
 
 std::unique_ptr<Engine> chapterOne(bool peaceful) {
-    EngineConfig c;
-    c.contentDir = fs::path(NW_SOURCE_DIR) / "content";
-    c.headless = true;
-    c.peaceful = peaceful;
-    auto e = std::make_unique<Engine>(c);
-    installPhysics(*e);
-    installNavigation(*e);
-    installRender(*e);
-    installUi(*e);
-    installAudio(*e, true);
-    installAnimation(*e);
-    installGame(*e);
-    e->renderEnabled = false;
-    std::string err;
-    EXPECT_TRUE(e->loadSceneIndex(err)) << err;
-    EXPECT_TRUE(e->loadSceneNow("test 2", err)) << err;
-    return e;
+    return testsupport::loadChapter("test 2", peaceful);
 }
 
 void run(Engine& e, float seconds) {
-    for (float t = 0; t < seconds; t += kDt) {
-        e.input().beginFrame();
-        e.frame(kDt);
-    }
+    testsupport::runFor(e, seconds, kDt);
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
+using testsupport::joined;
 
 TEST(Chapter1Scene, LoadsAndRunsWithoutWarnings) {
     auto e = chapterOne(false);

@@ -18,6 +18,7 @@
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/flow/register.h"
+#include "game/install.h"
 #include "game/items/register.h"
 #include "game/player/register.h"
 #include "game/threats/register_clown.h"
@@ -81,12 +82,7 @@ class Level {
         e = std::make_unique<Engine>(c);
         e->log().quiet = true;
         e->renderEnabled = false;
-        installPhysics(*e);
-        installNavigation(*e);
-        installRender(*e);
-        installUi(*e);
-        installAudio(*e, true);
-        installAnimation(*e);
+        installFacilities(*e, true);
         registerPlayerComponents(e->registry());
         registerItemComponents(e->registry());
         registerChapterEndComponents(e->registry());

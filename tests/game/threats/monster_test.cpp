@@ -15,6 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/install.h"
 #include "game/player/crimmer_script.h"
 #include "game/player/register.h"
 #include "game/threats/Ai_Sirenna.h"
@@ -110,12 +111,7 @@ class MonsterLevel {
         e = std::make_unique<Engine>(c);
         e->log().quiet = true;
         e->renderEnabled = false;
-        installPhysics(*e);
-        installNavigation(*e);
-        installRender(*e);
-        installUi(*e);
-        installAudio(*e, true);
-        installAnimation(*e);
+        installFacilities(*e, true);
         registerPlayerComponents(e->registry());
         registerThreatComponents(e->registry());
         std::string err;

@@ -44,12 +44,7 @@ class ThreatLevel {
         e = std::make_unique<Engine>(c);
         e->log().quiet = true;
         e->renderEnabled = false;
-        installPhysics(*e);
-        installNavigation(*e);
-        installRender(*e);
-        installUi(*e);
-        installAudio(*e, true);
-        installAnimation(*e);
+        installFacilities(*e, true);
         installGame(*e);
         std::string err;
         EXPECT_TRUE(e->loadSceneIndex(err)) << err;
