@@ -19,6 +19,9 @@ constexpr float kRefill = 0.07f;  // stamina per second otherwise: empty to full
 constexpr float kStartYaw = 131.0f;
 constexpr float kHandsIdle = 0.02f;
 constexpr float kHandsWalk = 0.3f;
+// A drag turns the view by drag x sensitivity x this, the frame time of 60 frames a second,
+// so the same drag turns the same angle at any frame rate; the time scale still stops it.
+constexpr float kLookFrame = 1.0f / 60.0f;
 }  // namespace
 
 void FPScontroller::describe(FieldTable<FPScontroller>& t) {
@@ -168,10 +171,12 @@ void FPScontroller::update() {
     if (!(stamina() > 0)) startRun = false;
     if (Sit) speedMovie = kCrouchSpeed;
 
-    // 7. Look. Yaw is never wrapped (intended).
+    // 7. Look. The drag is already this frame's share of the movement, so it is scaled by
+    // a fixed frame time rather than this frame's. Yaw is never wrapped (intended).
     const vec2 drag = _field ? _field->TouchDist : vec2(0, 0);
-    _angle.x = _angle.x - drag.y * sensetyvity * dt;
-    _angle.y = _angle.y + drag.x * sensetyvity * dt;
+    const float lookDt = engine().time().timeScale * kLookFrame;
+    _angle.x = _angle.x - drag.y * sensetyvity * lookDt;
+    _angle.y = _angle.y + drag.x * sensetyvity * lookDt;
     _angle.x = glm::clamp(_angle.x, -clampAngle.x, clampAngle.y);
     transform().setRotation(eulerToQuat(vec3(_angle.x, _angle.y, 0)));
 }

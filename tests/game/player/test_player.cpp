@@ -214,6 +214,27 @@ TEST(FPScontroller, PitchIsClampedAndYawGrowsWithoutBound) {
     EXPECT_NEAR(std::fmod(p.fp._angle.y, 360.0f), euler.y, 0.1f);
 }
 
+TEST(FPScontroller, ADragTurnsTheSameAngleAtAnyFrameRate) {
+    // 720 px to the right and 180 px up over half a second, at sensitivity 5: the angle a
+    // 60 fps frame time gives, 60 degrees of yaw and 15 of pitch, whatever the frame rate.
+    for (const int fps : {30, 60, 300}) {
+        SCOPED_TRACE(fps);
+        PlayerLevel p("", 1.0f / fps);
+        p.frame();
+        vec2 mouse(200, 300);
+        p.e.input().mouseMove(mouse);
+        p.look.onPointerDown({-1, mouse});
+        const int n = fps / 2;
+        for (int i = 0; i < n + 2; ++i) {  // two more frames let the last movement through
+            if (i < n) mouse += vec2(720.0f / n, 180.0f / n);
+            p.e.input().mouseMove(mouse);
+            p.frame();
+        }
+        EXPECT_NEAR(p.fp._angle.y, 131.0f + 60.0f, 0.01f);
+        EXPECT_NEAR(p.fp._angle.x, -15.0f, 0.01f);
+    }
+}
+
 TEST(TouchField, FollowsItsTouchOrElseTheMouse) {
     PlayerLevel p;
     p.frame();
