@@ -40,16 +40,21 @@ class Loader final : public FieldContext {
     GameObject* object(std::string_view id) override {
         if (!scope_.empty()) {
             auto it = ids_.find(scope_ + "/" + std::string(id));
-            if (it != ids_.end()) return it->second;
+            if (it != ids_.end()) return lastObject_ = it->second;
         }
         auto it = ids_.find(std::string(id));
-        return it == ids_.end() ? nullptr : it->second;
+        return lastObject_ = it == ids_.end() ? nullptr : it->second;
     }
     std::shared_ptr<Asset> asset(std::string_view kind, std::string_view name,
                                  std::string& err) override {
         return engine_.assets().get(kind, name, err);
     }
+    // A component reference is read as "#id:Type": the object first, then the type. On an
+    // object whose instance swapped that type, the old name names the new component.
     const ComponentType* componentType(std::string_view name) override {
+        if (auto o = swaps_.find(lastObject_); o != swaps_.end())
+            if (auto it = o->second.find(std::string(name)); it != o->second.end())
+                return it->second;
         return engine_.registry().find(name);
     }
 
@@ -67,6 +72,16 @@ class Loader final : public FieldContext {
         return false;
     }
 
+    // Overrides are written on the instance: their problems are reported in its file.
+    bool failOverride(std::string& err, const Spec& s, const std::string& comp,
+                      const std::string& field, const std::string& what) {
+        Spec at = s;
+        if (auto it = overrideFiles_.find(s.overrides); it != overrideFiles_.end())
+            at.file = it->second;
+        return fail(err, &at, comp, field, what);
+    }
+    bool readSwaps(Spec& s, std::string& err);
+
     Engine& engine_;
     Scene& scene_;
     std::string file_;
@@ -74,7 +89,15 @@ class Loader final : public FieldContext {
     std::vector<Spec> specs_;
     std::unordered_map<std::string, GameObject*> ids_;
     std::map<std::string, json> prefabs_;
+    std::unordered_map<const json*, std::string> overrideFiles_;  // where each was written
+    GameObject* lastObject_ = nullptr;  // the object the last reference named
+    // Per object, the component types its instance swapped: authored type -> type made.
+    std::unordered_map<const GameObject*, std::map<std::string, const ComponentType*>> swaps_;
 };
+
+// Keys of an inner object's override that are not component types.
+constexpr const char* kActiveKey = "active";
+constexpr const char* kReplaceKey = "replace";
 
 const std::vector<std::string> kObjectKeys = {"id",         "name",     "tag",       "active",
                                               "parent",     "position", "rotation",  "scale",
@@ -170,6 +193,7 @@ bool Loader::expand(const json& entry, const std::string& scope, const std::stri
                     own = &(*ovr)[key];
                 else if (isRoot && ovr->contains(o["id"].get<std::string>()))
                     own = &(*ovr)[o["id"].get<std::string>()];
+                if (own) overrideFiles_[own] = file;
             }
             if (isRoot) {
                 // The root takes the instance's id, so the scene refers to it by that name.
@@ -272,7 +296,13 @@ bool Loader::run(const json& doc, std::string& err) {
                 return fail(err, &s, "", "scale", terr);
             t.setLocalScale(sc);
         }
-        if (const json* a = pick("active")) {
+        // The instance's own "active" wins, then its override of the object, then the prefab's.
+        const bool overridden = s.overrides && s.overrides->is_object() &&
+                                s.overrides->contains(kActiveKey) &&
+                                !(inst && inst->contains("active"));
+        if (overridden && !(*s.overrides)[kActiveKey].is_boolean())
+            return failOverride(err, s, "", kActiveKey, "must be true or false");
+        if (const json* a = overridden ? &(*s.overrides)[kActiveKey] : pick("active")) {
             if (!a->is_boolean()) return fail(err, &s, "", "active", "must be true or false");
             s.obj->initActiveSelf(a->get<bool>());
         }
@@ -286,6 +316,8 @@ bool Loader::run(const json& doc, std::string& err) {
         std::string scope;  // where its references are looked up first
     };
     std::vector<Made> made;
+    for (Spec& s : specs_)
+        if (!readSwaps(s, err)) return false;
     for (Spec& s : specs_) {
         // The object's own components, then those a prefab instance adds to its root.
         const std::pair<const json*, std::string> lists[] = {{s.entry, s.scope},
@@ -301,6 +333,10 @@ bool Loader::run(const json& doc, std::string& err) {
                 const ComponentType* type = engine_.registry().find(tname);
                 if (!type || !type->make)
                     return fail(err, &s, tname, "", "unknown component type \"" + tname + "\"");
+                if (e == s.entry)
+                    if (auto o = swaps_.find(s.obj); o != swaps_.end())
+                        if (auto it = o->second.find(tname); it != o->second.end())
+                            type = it->second;
                 made.push_back({&s, &c, engine_.registry().create(*type, *s.obj), type, scope});
             }
         }
@@ -331,6 +367,7 @@ bool Loader::run(const json& doc, std::string& err) {
         // Overrides are written on the instance, so their references are read where it is.
         scope_ = outerScope(s.scope);
         for (auto& [tname, fields] : s.overrides->items()) {
+            if (tname == kActiveKey || tname == kReplaceKey) continue;  // read in passes 2, 3
             const ComponentType* type = engine_.registry().find(tname);
             Component* target = nullptr;
             if (type)
@@ -359,6 +396,37 @@ bool Loader::run(const json& doc, std::string& err) {
     // Activation in the hierarchy, from the roots down.
     for (Spec& s : specs_)
         if (!s.obj->transform().parent()) s.obj->refreshHierarchy();
+    return true;
+}
+
+// "replace": {"openDoor": "openDoor2"} on an inner object: each authored type must be one of
+// the object's own components in the prefab, and the new type a known one.
+bool Loader::readSwaps(Spec& s, std::string& err) {
+    if (!s.overrides || !s.overrides->is_object() || !s.overrides->contains(kReplaceKey))
+        return true;
+    const json& r = (*s.overrides)[kReplaceKey];
+    if (!r.is_object())
+        return failOverride(err, s, "", kReplaceKey,
+                            "must map authored component types to the types to make instead");
+    auto& swaps = swaps_[s.obj];
+    for (auto& [from, to] : r.items()) {
+        bool authored = false;
+        if (s.entry->contains("components") && (*s.entry)["components"].is_array())
+            for (const auto& c : (*s.entry)["components"])
+                authored |= c.is_object() && c.contains("type") && c["type"] == from;
+        if (!authored)
+            return failOverride(err, s, from, kReplaceKey,
+                                "the prefab object has no component \"" + from + "\" to replace");
+        const ComponentType* type =
+            to.is_string() ? engine_.registry().find(to.get<std::string>()) : nullptr;
+        if (!type || !type->make)
+            return failOverride(
+                err, s, from, kReplaceKey,
+                "replaces it with " + (to.is_string()
+                                           ? "the unknown component type " + to.dump()
+                                           : std::string("something that is not a type name")));
+        swaps[from] = type;
+    }
     return true;
 }
 

@@ -23,6 +23,22 @@ class Handlers : public Component {
     }
 };
 
+// Recorder's twin: the same field names and operation, another class.
+class Echo : public Component {
+  public:
+    std::string label;
+    float speed = 0;
+    GameObject* target = nullptr;
+    int pings = 0;
+    static void describe(FieldTable<Echo>& t) {
+        t.field("label", &Echo::label);
+        t.field("speed", &Echo::speed);
+        t.field("target", &Echo::target);
+        t.operation("Ping", &Echo::Ping);
+    }
+    void Ping() { ++pings; }
+};
+
 class SceneLoader : public EngineTest {
   protected:
     void SetUp() override {
@@ -211,6 +227,7 @@ class Prefabs : public EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         engine_.registry().add<Handlers>("Handlers");
+        engine_.registry().add<Echo>("Echo");
         // A body with a camera child; references inside the prefab name its own objects,
         // the root by its prefab id too.
         dir_.write("prefabs/player.json", R"({"objects": [
@@ -281,6 +298,82 @@ TEST_F(Prefabs, BadInstancesFailWithTheObjectNamed) {
         EXPECT_NE(err.find("object \"p"), std::string::npos) << err;
         EXPECT_NE(err.find(mention), std::string::npos) << err;
     }
+}
+
+TEST_F(Prefabs, OverridesSetInnerActiveFlagsAndSwapComponentTypes) {
+    dir_.write("prefabs/screen.json", R"({"objects": [
+        {"id": "panel"},
+        {"id": "rules", "parent": "#panel", "active": false},
+        {"id": "hud", "parent": "#panel"}
+    ]})");
+    loadOrFail(R"({"objects": [
+        {"id": "shown", "prefab": "screen", "overrides": {"rules": {"active": true}, "hud": {"active": false}}},
+        {"id": "plain", "prefab": "screen"},
+        {"id": "off", "prefab": "screen", "active": true, "overrides": {"": {"active": false}}},
+        {"id": "twin", "prefab": "player",
+         "overrides": {"camera": {"replace": {"Recorder": "Echo"}, "Echo": {"speed": 4}}}}
+    ]})");
+    EXPECT_TRUE(scene().findById("shown/rules")->activeSelf());
+    EXPECT_FALSE(scene().findById("shown/hud")->activeSelf());
+    EXPECT_FALSE(scene().findById("plain/rules")->activeSelf());  // the prefab's own flag
+    EXPECT_TRUE(scene().findById("off")->activeSelf());  // the instance's key wins for the root
+
+    GameObject* body = scene().findById("twin");
+    GameObject* cam = scene().findById("twin/camera");
+    EXPECT_EQ(cam->getComponent<Recorder>(), nullptr);
+    auto* echo = cam->getComponent<Echo>();
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->label, "cam");  // the prefab's fields, read into the new type
+    EXPECT_EQ(echo->target, body);
+    EXPECT_EQ(echo->speed, 4);  // then the override, named by the new type
+    // The body's own Recorder is untouched; an inner reference to the swapped one follows it.
+    ASSERT_NE(body->getComponent<Recorder>(), nullptr);
+    dir_.write("prefabs/pinger.json", R"({"objects": [
+        {"id": "root", "components": [{"type": "Recorder", "label": "x"}]},
+        {"id": "button", "parent": "#root", "components": [{"type": "Handlers", "click": "#root:Recorder.Ping"}]}
+    ]})");
+    loadOrFail(
+        R"({"objects": [{"id": "p", "prefab": "pinger", "overrides": {"": {"replace": {"Recorder": "Echo"}}}}]})");
+    Handlers* h = scene().findById("p/button")->getComponent<Handlers>();
+    h->click();
+    EXPECT_EQ(scene().findById("p")->getComponent<Echo>()->pings, 1);
+}
+
+TEST_F(Prefabs, BadInnerOverridesNameTheSceneFileObjectAndField) {
+    dir_.write("prefabs/speedy.json", R"({"objects": [
+        {"id": "root", "components": [{"type": "Recorder", "count": 2}]}
+    ]})");
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camra": {"active": false}}}]})",
+         "no object \"camra\""},
+        {R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camera": {"active": 0}}}]})",
+         "field \"active\": must be true or false"},
+        {R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camera": {"replace": {"Plain": "Echo"}}}}]})",
+         "no component \"Plain\" to replace"},
+        {R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camera": {"replace": {"Recorder": "Ecco"}}}}]})",
+         "unknown component type \"Ecco\""},
+        {R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camera": {"replace": ["Echo"]}}}]})",
+         "field \"replace\""},
+        // After a swap the old type is gone: its overrides have nothing to land on.
+        {R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camera": {"replace": {"Recorder": "Echo"}, "Recorder": {"speed": 1}}}}]})",
+         "component \"Recorder\""},
+        // A prefab field the new type lacks.
+        {R"({"objects": [{"id": "p", "prefab": "speedy", "overrides": {"": {"replace": {"Recorder": "Echo"}}}}]})",
+         "field \"count\""},
+    };
+    for (auto [text, mention] : cases) {
+        std::string err;
+        EXPECT_FALSE(engine_.loadSceneFromJson("x", text, "scene.json", err)) << text;
+        EXPECT_NE(err.find("object \"p"), std::string::npos) << err;
+        EXPECT_NE(err.find(mention), std::string::npos) << err;
+    }
+    // The file named is the scene's, where the override is written.
+    std::string err;
+    EXPECT_FALSE(engine_.loadSceneFromJson(
+        "x",
+        R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camera": {"active": 1}}}]})",
+        "scene.json", err));
+    EXPECT_EQ(err.rfind("scene.json:", 0), 0u) << err;
 }
 
 TEST_F(Prefabs, InstanceMayAddComponents) {
