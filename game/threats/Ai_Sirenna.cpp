@@ -152,7 +152,7 @@ void Ai_Sirenna::closeness(vec3 self, vec3 target, float dt) {
         alpha += dt * 0.3f;
         if (alpha > 0.7f) alpha = 0.7f;
     }
-    if (dist < kKillRange) {
+    if (dist < kKillRange || stoppedClosingIn(dt)) {
         if (nav) nav->setEnabled(false);
         // A new run every frame within 6; they overlap and each goes through all its steps
         // (intended: deathBool keeps the mutes and the death clip to once).
@@ -167,6 +167,25 @@ void Ai_Sirenna::closeness(vec3 self, vec3 target, float dt) {
     const vec3 flat(target.x - self.x, 0, target.z - self.z);
     transform().setRotation(
         slerpClamped(transform().rotation(), lookRotation(flat, vec3(0, 1, 0)), dt * 2));
+}
+
+// The caught player cannot move, so a monster that cannot reach within kKillRange would
+// hold them frozen for good. Once caught and no longer coming nearer for kGiveUpSeconds, the
+// kill goes ahead from where it stands.
+bool Ai_Sirenna::stoppedClosingIn(float dt) {
+    constexpr float kNearer = 0.05f;  // metres that count as closing in
+    if (!(dist < kCatchRange)) {
+        closest_ = dist;
+        stillFor_ = 0;
+        return false;
+    }
+    if (dist < closest_ - kNearer) {
+        closest_ = dist;
+        stillFor_ = 0;
+    } else {
+        stillFor_ += dt;
+    }
+    return stillFor_ >= kGiveUpSeconds;
 }
 
 void Ai_Sirenna::dispatchRoad(vec3 target) {

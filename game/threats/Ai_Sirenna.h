@@ -7,6 +7,8 @@
 // The monster's object carries the NavMeshAgent, an Animator (controller "monster",
 // trigger "stop") and the siren AudioSource. No solid collider on it: the view ray starts
 // at its position and must meet the player first.
+#include <limits>
+
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 
@@ -29,6 +31,9 @@ class Ai_Sirenna : public Component {
     static constexpr float kCloseRange = 10;  // hunts and stops looking
     static constexpr float kCatchRange = 7;   // the player is frozen
     static constexpr float kKillRange = 6;    // the death sequence
+    // A caught player the monster cannot come within kKillRange of (a gate or a doorway
+    // between them) is killed once it has stopped closing in for this long.
+    static constexpr float kGiveUpSeconds = 1;
 
     NavMeshAgent* nav = nullptr;      // own agent (set on creation)
     float dist = 0;                   // player to monster this frame, metres
@@ -80,6 +85,10 @@ class Ai_Sirenna : public Component {
     void playSiren(AudioClip* clip);
     void setGlitch();
     crimmer_script* screamer();
+    bool stoppedClosingIn(float dt);
+
+    float closest_ = std::numeric_limits<float>::infinity();  // nearest since the catch
+    float stillFor_ = 0;                                      // seconds since it last came nearer
 };
 
 }  // namespace nw

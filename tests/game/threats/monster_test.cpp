@@ -241,9 +241,33 @@ TEST(Ai_Sirenna, CatchesStrictlyWithinSevenAndKillsStrictlyWithinSix) {
         EXPECT_EQ(lv.obj("monster").getComponent<NavMeshAgent>()->enabled(), !c.killed);
         // Hunting needs more than 6: the siren of the hunt starts only then.
         EXPECT_EQ(lv.obj("monster").getComponent<AudioSource>()->isPlaying(), c.distance > 6);
-        lv.seconds(3);
-        EXPECT_EQ(lv.obj("deathScreen").activeSelf(), c.killed);
+        lv.seconds(0.8f);
         EXPECT_EQ(lv.m->deathBool, c.killed ? 2 : 0);
+    }
+}
+
+TEST(Ai_Sirenna, ACaughtPlayerItCannotReachIsKilledOnceItStopsClosingIn) {
+    struct Case {
+        float speed;  // 0: it cannot come nearer
+        float diesBy;
+    };
+    for (const Case& c : {Case{0, 1.0f + 2.5f}, Case{0.3f, 3.0f + 2.5f}}) {
+        SCOPED_TRACE(c.speed);
+        MonsterLevel lv(around(6.9f, 0), c.speed);
+        ASSERT_TRUE(lv.loaded);
+        lv.seconds(0.9f);
+        EXPECT_TRUE(lv.scream->screamer);
+        EXPECT_EQ(lv.m->deathBool, 0) << "still the catch, not the kill";
+        // Closing in slowly is not giving up: that kill waits for 6.
+        lv.seconds(1.0f);
+        EXPECT_EQ(lv.m->deathBool != 0, c.speed == 0);
+        float t = 1.9f;
+        while (t < 10 && !lv.obj("deathScreen").activeSelf()) {
+            lv.frame();
+            t += kDt;
+        }
+        EXPECT_TRUE(lv.obj("deathScreen").activeSelf());
+        EXPECT_NEAR(t, c.diesBy, 0.6f);
     }
 }
 
@@ -265,12 +289,15 @@ TEST(Ai_Sirenna, AlphaRisesToItsCapsAndNeverFallsBelowZero) {
     struct Case {
         float distance;
         float settles;
+        int frames = 300;
     };
     const Case cases[] = {
         {30, 0},
         {20, 0},  // exactly 20 is not within
         {15, 0.5f},
-        {6.5f, 0.5f + 0.3f * kDt},   // caught: one more step past the heartbeat cap
+        // Caught: one more step past the heartbeat cap (looked at before the monster, which
+        // cannot come nearer here, gives up closing in and kills).
+        {6.5f, 0.5f + 0.3f * kDt, 55},
         {5, 0.5f + 2 * 0.3f * kDt},  // killed: one more, uncapped
     };
     for (const Case& c : cases) {
@@ -278,7 +305,7 @@ TEST(Ai_Sirenna, AlphaRisesToItsCapsAndNeverFallsBelowZero) {
         MonsterLevel lv(around(c.distance, 0));
         ASSERT_TRUE(lv.loaded);
         auto* glitch = lv.e->assets().get<Material>("glitchTest").get();
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < c.frames; ++i) {
             lv.frame();
             ASSERT_GE(lv.m->alpha, 0);
             ASSERT_LE(lv.m->alpha, 0.7f);
