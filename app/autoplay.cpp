@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/route.h"
 #include "engine/core/engine.h"
 #include "engine/nav/navigation.h"
 
@@ -39,23 +40,10 @@ void Autoplay::loadRoute() {
     step_ = 0;
     finished_ = false;
     lookTouch_.reset();
-    std::ifstream idx(routeDir_ / "index.json");
-    if (!idx) return;
-    std::stringstream ss;
-    ss << idx.rdbuf();
-    const auto index = nlohmann::json::parse(ss.str(), nullptr, false);
-    const std::string& name = engine_.scene().name();
-    if (index.is_discarded() || !index.contains(name)) return;
-    std::ifstream in(routeDir_ / index[name].get<std::string>());
-    std::stringstream rs;
-    rs << in.rdbuf();
-    const auto route = nlohmann::json::parse(rs.str(), nullptr, false);
-    if (route.is_discarded() || !route.contains("steps") || !route["steps"].is_array()) {
-        engine_.log().warn("autoplay: the route for \"" + name + "\" is unreadable");
-        return;
-    }
-    for (const auto& s : route["steps"]) steps_.push_back(s);
-    lookArea_ = route.value("lookArea", std::string());
+    Route route;
+    if (!readRoute(routeDir_, engine_.scene().name(), route, error_)) return;
+    steps_ = std::move(route.steps);
+    lookArea_ = std::move(route.lookArea);
     stepTime_ = 0;
 }
 

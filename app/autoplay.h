@@ -32,6 +32,8 @@ class Autoplay {
     // Decides this frame's input; call after input is polled and before Engine::frame.
     void drive(float dt);
     bool finished() const { return finished_; }
+    // Why there is nothing to play: the scene loaded has no readable route. Empty otherwise.
+    const std::string& error() const { return error_; }
 
   private:
     void loadRoute();
@@ -46,6 +48,7 @@ class Autoplay {
     std::filesystem::path routeDir_;
     std::string lookArea_;  // the scene object of the touch-look area
     std::string lastWalk_;  // where the last walk step went
+    std::string error_;
     std::size_t scenesSeen_ = 0;
     std::vector<nlohmann::json> steps_;
     std::size_t step_ = 0;

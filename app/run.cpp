@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
@@ -85,12 +87,40 @@ bool writeReport(Engine& engine, const std::string& path) {
     return static_cast<bool>(out);
 }
 
-// Shows a message a player understands: a dialog when there is a window, always stderr.
-void tellPlayer(const std::string& message, bool windowed) {
-    std::fprintf(stderr, "nightwail: %s\n", message.c_str());
+// Shows a message a player understands in a dialog when there is a window. The message is
+// already on standard error (the engine's log printed it), so it is not printed again.
+void showDialog(const std::string& message, bool windowed) {
     if (windowed)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Nightwail",
                                  ("The game cannot go on:\n\n" + message).c_str(), nullptr);
+}
+
+// Standard error, and the dialog when there is a window.
+void tellPlayer(const std::string& message, bool windowed) {
+    std::fprintf(stderr, "nightwail: %s\n", message.c_str());
+    showDialog(message, windowed);
+}
+
+// Where settings and screenshots live: the one given, else SDL's per-user folder, else a
+// folder of this user's in the temporary folder, said once, since the system may clear it.
+// Empty when none can be had; the settings then say once that nothing will be kept.
+fs::path dataFolder(const Options& o, std::string& warning) {
+    if (!o.dataDir.empty()) return o.dataDir;
+    if (std::string dir = userDataDir(); !dir.empty()) return dir;
+    const std::string why = SDL_GetError();
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    const fs::path fallback = tmp / ("nightwail-" + std::to_string(::getuid()));
+    fs::create_directories(fallback, ec);
+    if (fs::is_directory(fallback, ec)) {
+        warning = "there is no user data folder (" + why + "); settings and chapter progress " +
+                  "are kept in " + fallback.string() + ", which the system may clear";
+        return fallback;
+    }
+    warning = "there is no user data folder (" + why +
+              "); settings and chapter progress will not be kept after this run";
+    return {};
 }
 
 }  // namespace
@@ -112,7 +142,8 @@ int runGame(const Options& o, const fs::path& exeDir) {
 
     EngineConfig cfg;
     cfg.contentDir = findContent(o, exeDir);
-    cfg.dataDir = o.dataDir.empty() ? fs::path(userDataDir()) : fs::path(o.dataDir);
+    std::string dataWarning;
+    cfg.dataDir = dataFolder(o, dataWarning);
     cfg.seed = o.seed;
     cfg.language = normalizeLanguage(o.lang.empty() ? preferredLanguage() : o.lang);
     cfg.headless = o.headless;
@@ -122,6 +153,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
     // while the context still exists.
     std::unique_ptr<Window> window;
     Engine engine(cfg);
+    if (!dataWarning.empty()) engine.log().warn(dataWarning);
 
     installFacilities(engine, o.headless);
     installGame(engine);
@@ -162,9 +194,29 @@ int runGame(const Options& o, const fs::path& exeDir) {
     }
     engine.renderEnabled = !o.headless;
 
+    // A window with no font to draw its labels would be a game of blank buttons. Headless
+    // runs that render nothing do not need one.
+    auto* ui = engine.system<UiSystem>();
+    if (ui && wantsPicture && !ui->shapeText("Nightwail")) {
+        const std::string fonts =
+            "no font can draw the game's text; install the font packages fonts-dejavu-core, "
+            "fonts-droid-fallback and fonts-nanum";
+        if (!o.headless) {
+            tellPlayer(fonts, true);
+            return kExitFailure;
+        }
+        engine.log().warn(fonts + "; on-screen text stays blank in this run");
+    }
+
     std::string err;
-    if (!engine.loadSceneIndex(err) || !engine.loadSceneNow(o.scene, err)) {
-        tellPlayer(err, !o.headless);
+    if (!engine.loadSceneIndex(err)) {
+        engine.log().error(err);
+        showDialog(err, !o.headless);
+        if (!o.report.empty()) writeReport(engine, o.report);
+        return kExitSceneFailed;
+    }
+    if (!engine.loadSceneNow(o.scene, err)) {
+        showDialog(err, !o.headless);
         if (!o.report.empty()) writeReport(engine, o.report);
         return kExitSceneFailed;
     }
@@ -178,6 +230,9 @@ int runGame(const Options& o, const fs::path& exeDir) {
     if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, cfg.contentDir / "autoplay");
     bool screenshotTaken = false;
     int status = kExitOk;
+    // A route may end with the press that loads the next scene: the load gets this long.
+    constexpr double kRouteGrace = 20.0;
+    double routeEndedAt = -1;  // run time the route ended; -1 while it plays
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     constexpr double kEps = 1e-9;
@@ -203,7 +258,23 @@ int runGame(const Options& o, const fs::path& exeDir) {
         engine.input().beginFrame();
         if (window && !window->pollEvents(engine.input())) break;
         player.apply(engine, t.unscaledTime + std::min(dt, static_cast<double>(Time::kMaxFrame)));
-        if (autoplay) autoplay->drive(static_cast<float>(std::min(dt, 1.0 / 3.0)));
+        if (autoplay) {
+            autoplay->drive(static_cast<float>(std::min(dt, 1.0 / 3.0)));
+            // Without a route the walkthrough player would stand still for ever.
+            if (!autoplay->error().empty()) {
+                tellPlayer(autoplay->error(), false);
+                status = kExitBadInput;
+                break;
+            }
+            if (!autoplay->finished()) {
+                routeEndedAt = -1;
+            } else if (routeEndedAt < 0) {
+                routeEndedAt = t.unscaledTime;
+            } else if (openEnded && t.unscaledTime >= routeEndedAt + kRouteGrace) {
+                // A route that ends without quitting: the next scene did not come.
+                break;
+            }
+        }
 
         // Headless runs render only the frame of the screenshot.
         const bool shotDue = !o.screenshot.empty() && !screenshotTaken &&
@@ -219,7 +290,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
                 std::fprintf(stderr, "nightwail: screenshot failed: %s\n", serr.c_str());
         }
         if (!engine.sceneLoadError().empty()) {
-            tellPlayer(engine.sceneLoadError(), !o.headless);
+            showDialog(engine.sceneLoadError(), !o.headless);
             status = kExitSceneFailed;
             break;
         }

@@ -37,6 +37,8 @@ bool parseInputScript(const std::string& text, const std::string& source,
         ScriptEvent e;
         e.line = n;
         if (!number(w[0], e.time) || e.time < 0) return bad("expected a time in seconds first");
+        // A later time would hold a headless run open for longer than anyone waits.
+        if (e.time > kMaxScriptTime) return bad("times go up to a day (86400 seconds)");
         if (w.size() < 2) return bad("expected a verb after the time");
         const std::string& verb = w[1];
         if (verb == "key") {
@@ -59,16 +61,20 @@ bool parseInputScript(const std::string& text, const std::string& source,
             e.xy = {static_cast<float>(x), static_cast<float>(y)};
         } else if (verb == "touch") {
             double id, x, y;
-            if (w.size() != 6 || !number(w[2], id) || id < 0 || id != std::floor(id) || id >= kPressTouchId ||
-                !number(w[4], x) || !number(w[5], y))
+            if (w.size() != 6 || !number(w[2], id) || id < 0 || id != std::floor(id) ||
+                id >= kPressTouchId || !number(w[4], x) || !number(w[5], y))
                 return bad("expected: touch ID down|move|up X Y");
             if (x < 0 || x > 1 || y < 0 || y > 1) return bad("touch positions go from 0 to 1");
             e.kind = ScriptEvent::Kind::Touch;
             e.id = static_cast<int>(id);
-            if (w[3] == "down") e.phase = TouchPhase::Began;
-            else if (w[3] == "move") e.phase = TouchPhase::Moved;
-            else if (w[3] == "up") e.phase = TouchPhase::Ended;
-            else return bad("a touch goes \"down\", \"move\" or \"up\"");
+            if (w[3] == "down")
+                e.phase = TouchPhase::Began;
+            else if (w[3] == "move")
+                e.phase = TouchPhase::Moved;
+            else if (w[3] == "up")
+                e.phase = TouchPhase::Ended;
+            else
+                return bad("a touch goes \"down\", \"move\" or \"up\"");
             e.xy = {static_cast<float>(x), static_cast<float>(y)};
         } else if (verb == "press") {
             if (w.size() != 3) return bad("expected: press OBJECT-ID");

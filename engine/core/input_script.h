@@ -25,6 +25,9 @@ struct ScriptEvent {
     int line = 0;
 };
 
+// The latest time a script may name, in seconds: a day.
+inline constexpr double kMaxScriptTime = 86400.0;
+
 // Parses a script; `source` names it in messages ("input.txt:4: ..."). Events come out in
 // time order (stable for equal times).
 bool parseInputScript(const std::string& text, const std::string& source,
@@ -32,13 +35,13 @@ bool parseInputScript(const std::string& text, const std::string& source,
 
 // Feeds a parsed script into the engine's input, frame by frame.
 class ScriptPlayer {
-public:
+  public:
     explicit ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
     // Applies every event due at run time `now` (seconds since the run started).
     void apply(Engine& engine, double now);
     bool finished() const { return next_ >= events_.size() && pressRelease_.empty(); }
 
-private:
+  private:
     std::vector<ScriptEvent> events_;
     std::size_t next_ = 0;
     std::vector<int> pressRelease_;  // touch ids of presses to lift on the next frame

@@ -68,6 +68,21 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         err = std::string("cannot start SDL video: ") + SDL_GetError();
         return nullptr;
     }
+    // With no display SDL falls back to a driver that shows nothing: a window nobody sees,
+    // a game nobody can end. Only a run that asks for that driver gets it.
+    if (!config.offscreen) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const bool invisible =
+            driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+        if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+            err = std::string("there is no display to show a window on (SDL has only its \"") +
+                  driver + "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?); " +
+                  "use --headless for a run without a window";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return nullptr;
+        }
+    }
     std::unique_ptr<Window> w(new Window());  // private constructor
     w->offscreen_ = config.offscreen;
     SDL_Window* sdlWindow = nullptr;

@@ -145,8 +145,7 @@ void FontSet::ensureLoaded() {
         if (!exact)
             log_.warnOnce(std::string("ui.font.") + w.family,
                           std::string("font \"") + w.family + "\" not found (install " + w.package +
-                              "); text falls back to " +
-                              (file.empty() ? std::string("the other fonts") : file));
+                              (file.empty() ? std::string(")") : "); text falls back to " + file));
         if (file.empty()) continue;
         // Do not open the same file twice as a fallback for another slot.
         bool dup = false;

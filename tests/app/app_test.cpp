@@ -131,3 +131,47 @@ TEST_F(App, ExportsEverySoundAsWav) {
     }
     EXPECT_GE(wavs, 25);
 }
+
+// Runs that could never end or never show anything stop at once and say why.
+TEST_F(App, RunsThatCannotGoOnSayWhy) {
+    const fs::path noRoutes = dir_ / "content";
+    fs::copy(NW_SOURCE_DIR "/content", noRoutes, fs::copy_options::recursive);
+    fs::remove_all(noRoutes / "autoplay");
+    write(dir_ / "fonts.conf", "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n");
+    write(dir_ / "late.txt", "0 key e down\n1e9 key e up\n");
+    struct Case {
+        const char* what;
+        std::string env, args;
+        int status;
+        const char* mentions;
+    };
+    const std::string dev = quote(NW_SOURCE_DIR "/content/scenes/dev/player_test.json");
+    const Case cases[] = {
+        {"no display, no --headless", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+         "--frames 2", 1, "--headless"},
+        {"no fonts in a window",
+         "env SDL_VIDEODRIVER=offscreen FONTCONFIG_FILE=" + quote((dir_ / "fonts.conf").string()),
+         "--frames 2", 1, "fonts-dejavu-core"},
+        {"a scene without a route", "", "--headless --autoplay --scene " + dev, 2,
+         "no walkthrough route for the scene"},
+        {"no route folder", "", "--headless --autoplay --content " + quote(noRoutes.string()), 2,
+         "autoplay/index.json"},
+        {"a script time beyond a day", "",
+         "--headless --input " + quote((dir_ / "late.txt").string()), 2, "late.txt:2"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = nw::testsupport::runCommand(
+            c.env + " timeout 60 " + quote(NIGHTWAIL_BIN) + " " + c.args + " " + data());
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
+TEST_F(App, WithoutAUserDataFolderProgressGoesToAFallbackAndItIsSaid) {
+    const RunResult r =
+        nw::testsupport::runCommand("env -u HOME -u XDG_DATA_HOME TMPDIR=" + quote(dir_.string()) +
+                                    " " + quote(NIGHTWAIL_BIN) + " --headless --frames 2");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("no user data folder"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find((dir_ / "nightwail-").string()), std::string::npos) << r.output;
+}

@@ -141,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"0 touch x down 0.5 0.5\n", 1, "touch ID"},
                       BadScript{"0 joystick 0 2\n", 1, "-1 to 1"},
                       BadScript{"0 joystick 0\n", 1, "joystick X Y"},
-                      BadScript{"0 press\n", 1, "press OBJECT-ID"}, BadScript{"1\n", 1, "verb"}));
+                      BadScript{"0 press\n", 1, "press OBJECT-ID"}, BadScript{"1\n", 1, "verb"},
+                      BadScript{"0 key e down\n1e9 key e up\n", 2, "up to a day"},
+                      BadScript{"86400.5 key e up\n", 1, "up to a day"},
+                      BadScript{"1e999 key e up\n", 1, "time"}));
 
 TEST_F(EngineTest, InputScriptPlaysIntoInputAtTheRightFrames) {
     const char* text =
