@@ -216,11 +216,17 @@ for k, x in enumerate((-2.6, 2.6)):
 
 CAR = [0, 0, 15]
 obj("car", pos=CAR, prefab="car", overrides={"car": {"car": {
-    "player": "#player", "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/canvas",
-    "DeathText": "#screens/endScreen", "numberload": "#screens/percent:Text",
+    "player": "#player", "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/endScreen",
+    "cameraEnd": "#bridgeCamera", "DeathText": "#screens/endScreen", "numberload": "#screens/percent:Text",
     "loadscene": "#screens/loading:Animator", "loadscene1": "#screens/loading",
     "panelEnd1": "#screens/endCaption2", "disable1": "#screens/endCaption1", "disable2": "#hud",
-    "disable3": "#monster", "disable4": "#player/ui", "disable5": "#clown"}}})
+    "disable3": "#monster", "disable4": "#player/ui", "disable5": "#clown",
+    "disable6": "#screens/pauseButton"}}})
+# The end camera stands on the east bank path, south of the generator's lamp, and looks up
+# the road past the car to the bridge: the deck comes down while the car's engine starts,
+# and the car drives off across it.
+obj("bridgeCamera", pos=[10, 3.2, 6], rot=[2, -28, 0], active=False,
+    components=[{"type": "Camera", "fieldOfView": 50, "depth": 1}, {"type": "AudioListener"}])
 obj("carEngineSound", parent="car", pos=[0, 0.8, 1.8], components=[
     {"type": "AudioSource", "clip": "asset:clip/engineStart", "minDistance": 3, "maxDistance": 60}])
 

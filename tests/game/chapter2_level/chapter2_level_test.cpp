@@ -7,6 +7,7 @@
 #include "tests/support/chapter_engine.h"
 #include "tests/support/run_game.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,44 @@ TEST(Chapter2Scene, ShearsComeUpOnlyWithTheBucket) {
     EXPECT_FALSE(crank->gameObject().activeInHierarchy()) << "the well took the crank";
     run(*e, 4.0f);
     EXPECT_TRUE(shears->take->enabled()) << "the bucket brought the shears up to the view";
+}
+
+// The lever's end: the screen goes black, the end camera fades in on the bridge while its deck
+// is still up, the deck is down before the end screen shows, and Restart leaves the loading
+// screen on while it counts.
+TEST(Chapter2Scene, TheEndCameraSeesTheBridgeComeDownAndRestartShowsTheLoading) {
+    auto e = chapterTwo();
+    auto* lever = comp<ElectroEnd>(*e, "gen/lever");
+    auto* theCar = comp<car>(*e, "car");
+    GameObject* deck = byId(*e, "Deck");
+    GameObject* planks = byId(*e, "deckPlanks");
+    ASSERT_TRUE(lever && theCar && deck && planks && theCar->cameraEnd && theCar->DeathText &&
+                theCar->loadscene1);
+    const auto inView = [&] {
+        const Transform& cam = theCar->cameraEnd->transform();
+        const vec3 to = glm::normalize(planks->transform().position() - cam.position());
+        return glm::degrees(std::acos(glm::dot(to, cam.forward())));
+    };
+    const auto pitch = [&] {  // 0 raised, 80 lowered
+        const float x = deck->transform().localEulerAngles().x;
+        return x > 180 ? x - 360 : x;
+    };
+    run(*e, 8.0f);  // past the level-start loading overlay, which shares the loading screen
+    lever->EnableRichag();
+    float t = 0;
+    while (!(theCar->minusAlpha && theCar->alpha2 <= 0.5f) && t < 10) run(*e, kDt), t += kDt;
+    ASSERT_TRUE(theCar->cameraEnd->activeInHierarchy());
+    EXPECT_LT(pitch(), 10.0f) << "half faded in at " << t << " s, the deck is still up";
+    EXPECT_LT(inView(), 20.0f);
+    while (!theCar->DeathText->activeInHierarchy() && t < 10) run(*e, kDt), t += kDt;
+    EXPECT_NEAR(pitch(), 80.0f, 1.0f) << "the deck is down when the end screen shows at " << t;
+    EXPECT_LT(inView(), 20.0f);
+
+    theCar->restart();
+    run(*e, 1.0f);
+    EXPECT_FALSE(theCar->DeathText->activeInHierarchy());
+    EXPECT_TRUE(theCar->loadscene1->activeInHierarchy())
+        << "the loading screen shows while it counts";
 }
 
 // --- The real executable ---------------------------------------------------------------
