@@ -15,6 +15,7 @@
 
 #include "app/autoplay.h"
 #include "app/debug_view.h"
+#include "app/report.h"
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -53,38 +54,6 @@ bool readText(const fs::path& p, std::string& out) {
     ss << in.rdbuf();
     out = ss.str();
     return true;
-}
-
-nlohmann::json makeReport(Engine& engine) {
-    using nlohmann::json;
-    json r;
-    r["scene"] = engine.scene().name();
-    json scenes = json::array();
-    for (const SceneLoadRecord& s : engine.sceneHistory())
-        scenes.push_back({{"name", s.name}, {"at", std::round(s.at * 1000.0) / 1000.0}});
-    r["scenes"] = scenes;
-    r["frames"] = engine.time().frameCount;
-    r["time"] = engine.time().time;
-    r["player"] = nullptr;
-    if (GameObject* p = engine.scene().findWithTag("Player")) {
-        const vec3 pos = p->transform().position();
-        r["player"] = json::array({pos.x, pos.y, pos.z});
-    }
-    r["log"] = engine.log().lines();
-    r["warnings"] = engine.log().warnings();
-    json settings = json::object();
-    for (const auto& [k, v] : engine.settings().values())
-        std::visit([&](const auto& x) { settings[k] = x; }, v);
-    r["settings"] = settings;
-    if (!engine.sceneLoadError().empty()) r["error"] = engine.sceneLoadError();
-    return r;
-}
-
-bool writeReport(Engine& engine, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
-    out << makeReport(engine).dump(2) << "\n";
-    return static_cast<bool>(out);
 }
 
 // Shows a message a player understands in a dialog when there is a window. The message is
@@ -158,6 +127,13 @@ int runGame(const Options& o, const fs::path& exeDir) {
     installFacilities(engine, o.headless);
     installGame(engine);
     engine.addSystem(std::make_unique<DebugViewSystem>(engine));
+    if (!o.events.empty() || !o.debugEvents.empty()) {
+        std::string err;
+        if (!engine.openEventLog(o.events, o.debugEvents, err)) {
+            std::fprintf(stderr, "nightwail: %s\n", err.c_str());
+            return kExitFailure;
+        }
+    }
 
     if (!o.exportSounds.empty()) {
         std::string err;

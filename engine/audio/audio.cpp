@@ -84,7 +84,7 @@ void AudioSource::onEnable() {
 }
 
 void AudioSource::onDisable() {
-    stop();
+    silence();
     if (system_) system_->removeSource(this);
     system_ = nullptr;
 }
@@ -105,6 +105,9 @@ void AudioSource::playDelayed(float seconds) {
     playing_ = true;
     start_ = now() + std::max(seconds, 0.0f);
     duration_ = clip_->length() / pitch_;
+    if (EventLog* ev = engine().events())
+        ev->soundStarted(gameObject(), clip_->assetName(), volume_, pitch_, std::max(seconds, 0.0f),
+                         false);
 }
 
 void AudioSource::playOneShot(AudioClip* clip, float volumeScale) {
@@ -127,9 +130,23 @@ void AudioSource::playOneShot(AudioClip* clip, float volumeScale) {
     }
     if (system_) system_->releaseVoice(slot->voice);
     *slot = OneShot{clip, std::max(volumeScale, 0.0f), t, t + clip->length() / pitch_, -1};
+    if (EventLog* ev = engine().events())
+        ev->soundStarted(gameObject(), clip->assetName(), volume_ * slot->scale, pitch_, 0, true);
 }
 
 void AudioSource::stop() {
+    if (EventLog* ev = engine().events(); ev && (isPlaying() || playingOneShots() > 0))
+        ev->soundStopped(gameObject(), clip_ ? std::string_view(clip_->assetName()) : "");
+    silence();
+}
+
+void AudioSource::setMute(bool m) {
+    if (m == mute_) return;
+    mute_ = m;
+    if (EventLog* ev = engine().events()) ev->soundMuted(gameObject(), m);
+}
+
+void AudioSource::silence() {
     playing_ = false;
     stopOneShots();
     releaseVoices();

@@ -80,7 +80,7 @@ class AudioSource : public Component {
     float volume() const { return volume_; }
     void setVolume(float v);  // clamped to 0..1
     bool mute() const { return mute_; }
-    void setMute(bool m) { mute_ = m; }
+    void setMute(bool m);
     bool loop() const { return loop_; }
     void setLoop(bool l) { loop_ = l; }
     float pitch() const { return pitch_; }
@@ -111,6 +111,7 @@ class AudioSource : public Component {
         int voice = -1;             // device voice, -1 for none
     };
     double now() const;
+    void silence();  // stop() without telling the event log (deactivation, unload)
     void releaseVoices();
     void stopOneShots();
 

@@ -24,6 +24,16 @@ Engine::~Engine() {
     settings_.saveNow();
 }
 
+bool Engine::openEventLog(const std::filesystem::path& file, std::string_view echoKinds,
+                          std::string& err) {
+    auto log = std::make_unique<EventLog>();
+    if (!log->open(file, echoKinds, time_, err)) return false;
+    events_ = std::move(log);
+    loggedTimeScale_ = time_.timeScale;
+    settings_.setEventLog(events_.get());
+    return true;
+}
+
 void Engine::sortSystems() {
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const auto& a, const auto& b) { return a->order() < b->order(); });
@@ -134,6 +144,7 @@ bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
     }
     loadError_.clear();
     history_.push_back({name, time_.time});
+    if (events_) events_->sceneLoaded(name);
     for (auto& s : systems_) s->sceneLoaded(*scene_);
     scene_->begin();
     return true;
@@ -179,6 +190,11 @@ void Engine::frame(float realDelta) {
         const std::string name = std::move(*pendingLoad_);
         pendingLoad_.reset();
         performLoad(name);
+    }
+    // The game writes the time scale directly; the frame in which it changed logs it.
+    if (time_.timeScale != loggedTimeScale_) {
+        if (events_) events_->timeScale(loggedTimeScale_, time_.timeScale);
+        loggedTimeScale_ = time_.timeScale;
     }
     settings_.flush(time_.unscaledTime);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/assets.h"
+#include "engine/core/events.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -54,6 +55,12 @@ class Engine {
     Sequencer& sequencer() { return sequencer_; }
     Scene& scene() { return *scene_; }
     const std::string& language() const { return config_.language; }
+    // The event log, or null when the run keeps none: callers check before they describe
+    // what happened, so a run without one pays nothing.
+    EventLog* events() const { return events_.get(); }
+    // Starts the event log (see events.h). False with the reason in err.
+    bool openEventLog(const std::filesystem::path& file, std::string_view echoKinds,
+                      std::string& err);
 
     // --- Systems ---
     template <class T>
@@ -121,6 +128,8 @@ class Engine {
     std::string loadError_;
     std::vector<SceneLoadRecord> history_;
     bool quitRequested_ = false;
+    std::unique_ptr<EventLog> events_;
+    float loggedTimeScale_ = 1;  // the time scale the event log last saw
 };
 
 // Registers the components the core itself provides.

@@ -33,7 +33,11 @@ const char* optionsHelp() {
            "  --screenshot FILE     save the frame at --at S seconds as PNG\n"
            "  --at S                when to take the screenshot\n"
            "  --report FILE         write a JSON report at exit\n"
-           "  --size WxH            window size (default 1280x720)\n";
+           "  --size WxH            window size (default 1280x720)\n"
+           "  --events FILE         write what the game did, one JSON object a line\n"
+           "  --debug-events KINDS  echo those kinds of events to stderr (\"all\", "
+           "\"sound,door\")\n"
+           "  --record FILE         write the session as a replayable input script at the end\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& err) {
@@ -73,10 +77,22 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(o.screenshot)) return false;
         } else if (a == "--report") {
             if (!value(o.report)) return false;
+        } else if (a == "--events") {
+            if (!value(o.events)) return false;
+        } else if (a == "--debug-events") {
+            if (!value(o.debugEvents)) return false;
+            if (o.debugEvents.empty())
+                return err = "option --debug-events needs kinds of events", false;
+        } else if (a == "--record") {
+            if (!value(o.record)) return false;
         } else if (a == "--dt") {
             if (!value(v)) return false;
             if (!parseNumber(v, o.dt) || !(o.dt > 0) || o.dt > 1)
-                return err = "option --dt needs a frame time in seconds above 0 and at most 1, not \"" + v + "\"", false;
+                return err =
+                           "option --dt needs a frame time in seconds above 0 and at most 1, not "
+                           "\"" +
+                           v + "\"",
+                       false;
         } else if (a == "--seconds") {
             double s;
             if (!value(v)) return false;
@@ -93,7 +109,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             long long n;
             if (!value(v)) return false;
             if (!parseNumber(v, n) || n < 0)
-                return err = "option --frames needs a whole number of frames, not \"" + v + "\"", false;
+                return err = "option --frames needs a whole number of frames, not \"" + v + "\"",
+                       false;
             o.frames = n;
         } else if (a == "--seed") {
             unsigned long long n;

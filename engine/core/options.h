@@ -9,9 +9,9 @@ namespace nw {
 // The command line of `nightwail`.
 struct Options {
     std::string scene = "test 1";
-    std::string lang;         // empty: the system's preferred locale
-    std::string dataDir;      // empty: SDL's user data folder
-    std::string contentDir;   // empty: the one installed beside the executable
+    std::string lang;        // empty: the system's preferred locale
+    std::string dataDir;     // empty: SDL's user data folder
+    std::string contentDir;  // empty: the one installed beside the executable
     bool headless = false;
     double dt = 1.0 / 60.0;
     std::optional<double> seconds;
@@ -25,6 +25,9 @@ struct Options {
     std::string screenshot;
     std::optional<double> screenshotAt;
     std::string report;
+    std::string events;         // the event log file
+    std::string debugEvents;    // kinds of events echoed to standard error ("all", "sound,door")
+    std::string record;         // where the session's recording goes at the end
     int width = 0, height = 0;  // window size; 0: the default
     bool help = false;
 };

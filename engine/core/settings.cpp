@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/events.h"
 #include "engine/core/log.h"
 
 namespace nw {
@@ -176,8 +177,21 @@ void Settings::set(std::string_view key, Value v) {
         if (it->second == v) return;
         it->second = std::move(v);
     } else {
-        values_.emplace(std::string(key), std::move(v));
+        it = values_.emplace(std::string(key), std::move(v)).first;
     }
+    dirty_ = true;
+    if (events_) {
+        if (const int* i = std::get_if<int>(&it->second))
+            events_->settingInt(key, *i);
+        else if (const float* f = std::get_if<float>(&it->second))
+            events_->settingFloat(key, *f);
+        else
+            events_->settingString(key, std::get<std::string>(it->second));
+    }
+}
+
+void Settings::restore(std::map<std::string, Value, std::less<>> values) {
+    values_ = std::move(values);
     dirty_ = true;
 }
 
@@ -207,6 +221,7 @@ void Settings::deleteKey(std::string_view key) {
     if (it == values_.end()) return;
     values_.erase(it);
     dirty_ = true;
+    if (events_) events_->settingDeleted(key);
 }
 
 void Settings::deleteAll() {
@@ -214,6 +229,7 @@ void Settings::deleteAll() {
     values_.clear();
     kept_.clear();
     dirty_ = true;
+    if (events_) events_->settingDeleted("*");
 }
 
 void Settings::flush(double realTime) {

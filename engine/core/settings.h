@@ -7,6 +7,7 @@
 
 namespace nw {
 
+class EventLog;
 class Log;
 
 // The persistent key-value store: int, float and string keys. It lives in memory and is
@@ -47,6 +48,11 @@ class Settings {
     void deleteKey(std::string_view key);
     void deleteAll();
     const std::map<std::string, Value, std::less<>>& values() const { return values_; }
+    // Puts back a whole saved set (a replay starting where its recording started): no
+    // store by the game, so the event log does not see it.
+    void restore(std::map<std::string, Value, std::less<>> values);
+    // Every change from here on is logged there (null: none).
+    void setEventLog(EventLog* events) { events_ = events; }
 
     // Saves if something changed and the last save is at least kMinSaveInterval ago.
     void flush(double realTime);
@@ -67,6 +73,7 @@ class Settings {
     std::map<std::string, std::string, std::less<>> kept_;
     std::filesystem::path dir_;
     Log* log_ = nullptr;
+    EventLog* events_ = nullptr;
     bool dirty_ = false;
     bool writeFailedReported_ = false;
     bool protectFile_ = false;

@@ -22,6 +22,7 @@
 // as the touch-look area). Every pointer-hook component of that object gets the press; the
 // release goes to the same object's components even if the pointer moved off it (intended:
 // a drag on the look area that ends over a button must not leave the look area pressed).
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -304,6 +305,9 @@ class UiSystem : public System {
     void sceneUnloading(Scene&) override;
     void beginFrame() override;
     void render() override;
+    // With an event log: the images and texts shown or hidden this frame, and the alphas
+    // that reached 0 or 1.
+    void endFrame() override;
 
     // Lays out every canvas now (beginFrame and render do this themselves).
     void layout();
@@ -316,6 +320,16 @@ class UiSystem : public System {
     // The widgets of the latest layout in draw order.
     std::vector<WidgetInfo> widgets() const;
     std::string describeWidgets() const;
+    // One image or text as the player sees it: shown when its object is laid out and the
+    // component is enabled. A widget that is its object's Image and Text counts twice.
+    struct Shown {
+        std::string id;  // the scene id of the object
+        bool text;       // the Text (else the Image)
+        bool shown;
+        float alpha;  // its colour's alpha
+    };
+    // Every image and text of objects with scene ids, laid out now.
+    std::vector<Shown> imagesAndTexts();
 
     // Whether every character has a glyph in the fonts (whitespace and control characters
     // need none); missing characters are appended to `missing`.
@@ -346,6 +360,12 @@ class UiSystem : public System {
     void layoutText(Text& t, const UiRect& r, float scale);
 
     Engine* engine_;
+    struct Watch {
+        bool shown = false;
+        float alpha = 0;
+        unsigned long long frame = 0;  // the last frame it was laid out
+    };
+    std::map<std::pair<std::string, bool>, Watch> watched_;  // for the event log
     std::vector<Canvas*> canvases_;
     std::vector<Node> nodes_;
     std::vector<Press> presses_;

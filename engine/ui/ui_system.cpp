@@ -178,6 +178,43 @@ void UiSystem::sceneUnloading(Scene&) {
     nodes_.clear();
     presses_.clear();
     canvases_.clear();
+    watched_.clear();  // the next scene's widgets are new, whatever their ids
+}
+
+std::vector<UiSystem::Shown> UiSystem::imagesAndTexts() {
+    layout();
+    std::vector<Shown> out;
+    for (const Node& n : nodes_) {
+        if (n.obj->id().empty()) continue;
+        if (n.image) out.push_back({n.obj->id(), false, n.image->enabled(), n.image->color().a});
+        if (const Text* t = n.obj->getComponent<Text>())
+            out.push_back({n.obj->id(), true, t->enabled(), t->color().a});
+    }
+    return out;
+}
+
+void UiSystem::endFrame() {
+    EventLog* ev = engine_->events();
+    if (!ev) return;
+    const unsigned long long frame = engine_->time().frameCount;
+    for (const Shown& w : imagesAndTexts()) {
+        auto [it, fresh] = watched_.try_emplace({w.id, w.text});
+        Watch& seen = it->second;
+        if (w.shown != seen.shown) ev->widget(w.id, w.shown);
+        // Fades are not clamped: an alpha counts as reaching 0 or 1 when it gets there or
+        // past it from the inside.
+        if (!fresh) {
+            if (seen.alpha < 1 && w.alpha >= 1) ev->alphaReached(w.id, w.text, 1, w.alpha);
+            if (seen.alpha > 0 && w.alpha <= 0) ev->alphaReached(w.id, w.text, 0, w.alpha);
+        }
+        seen = Watch{w.shown, w.alpha, frame};
+    }
+    // What was shown and is no longer laid out (its object or canvas went) is hidden now.
+    for (auto& [key, seen] : watched_)
+        if (seen.frame != frame && seen.shown) {
+            ev->widget(key.first, false);
+            seen.shown = false;
+        }
 }
 
 // --- Layout -----------------------------------------------------------------------------

@@ -141,6 +141,7 @@ void car::chapterEnd() {
          {disable1, disable2, disable3, disable4, disable5, disable6, disable7, disable8, disable9,
           disable10, disable11, disable12, disable13, disable14})
         if (o) o->setActive(false);
+    if (EventLog* ev = engine().events()) ev->chapterEnded(engine().scene().name(), end);
     engine().settings().setInt("LVLComplite", end);
     engine().settings().saveNow();  // chapter progress is saved at once
     alphabool = true;

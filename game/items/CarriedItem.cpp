@@ -103,9 +103,12 @@ void CarriedItem::update() {
     // 3. Throw pulse: one impulse per frame while it lasts, so its strength grows with
     // the frame rate (intended).
     if (puls) {
+        if (EventLog* ev = engine().events(); ev && !pulsedLastFrame_)
+            ev->item(gameObject(), "thrown");
         start(offpuls(), "offpuls");
         if (rig && player) rig->addImpulse(player->forward() * kThrowImpulse);
     }
+    pulsedLastFrame_ = puls;
 
     // 4 and 5. Keyboard take and drop. sitPC turns true a frame after a take, so the
     // press that takes never drops in the same frame.
@@ -126,6 +129,7 @@ void CarriedItem::TakeBolt() {
     takeAfterReset();
     start(bolt_Cour(), "bolt_Cour");
     takeLast();
+    if (EventLog* ev = engine().events()) ev->item(gameObject(), "taken");
 }
 
 void CarriedItem::DropBolt() {
@@ -138,6 +142,7 @@ void CarriedItem::DropBolt() {
     dropRelease();
     start(bolt_Cour2(), "bolt_Cour2");
     dropLast();
+    if (EventLog* ev = engine().events()) ev->item(gameObject(), "dropped");
 }
 
 void CarriedItem::dropRelease() {

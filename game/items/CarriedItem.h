@@ -90,6 +90,7 @@ class CarriedItem : public Component {
     Rigidbody* rig = nullptr;
     Collider* col = nullptr;
     bool puls = false;
+    bool pulsedLastFrame_ = false;  // the event log's "thrown" marks a pulse's first frame
     AudioSource* takeAudio = nullptr;
     bool comod = false;  // handling B: kinematic while false; set by drops, cleared by takes
 

@@ -25,7 +25,11 @@ void crimmer_script::update() {
         }
     }
     // The controls stay off for good; only a scene load brings them back.
-    if (auto* c = gameObject().getComponent<FPScontroller>()) c->setEnabled(false);
+    if (auto* c = gameObject().getComponent<FPScontroller>(); c && c->enabled()) {
+        c->setEnabled(false);
+        if (EventLog* ev = engine().events())
+            ev->playerCaught(clown ? clown->gameObject() : gameObject());
+    }
 }
 
 }  // namespace nw

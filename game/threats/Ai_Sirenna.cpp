@@ -239,7 +239,12 @@ Sequence Ai_Sirenna::startDeath() {
     }
     if (DeathPLayer) DeathPLayer->setTrigger("DeathT");
     co_await wait(2.0f);
-    if (DeathImage) DeathImage->setActive(true);
+    if (DeathImage) {
+        // Every overlapping run gets here; the first one brings the death screen up.
+        if (EventLog* ev = engine().events(); ev && !DeathImage->activeSelf())
+            ev->playerKilled(gameObject());
+        DeathImage->setActive(true);
+    }
 }
 
 }  // namespace nw

@@ -75,6 +75,7 @@ void HingedDoor::toggle(bool resetSound) {
         open = true;
         if (resetSound) sound = 0;
     }
+    if (EventLog* ev = engine().events()) ev->door(gameObject(), open);
 }
 
 // The rattle is a one-shot, which does not count as playing: only the door's own opening

@@ -45,6 +45,7 @@ void Padlock::onTriggerEnter(Collider& other) {
     start(offvalume(), "offvalume");
     // Every later approach with the key fires the trigger again and starts another
     // offvalume; the lock stays open (intended).
+    if (EventLog* ev = engine().events(); ev && !openzamok) ev->padlockOpened(gameObject());
     openzamok = true;
 }
 

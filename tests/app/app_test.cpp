@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -174,4 +175,80 @@ TEST_F(App, WithoutAUserDataFolderProgressGoesToAFallbackAndItIsSaid) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("no user data folder"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find((dir_ / "nightwail-").string()), std::string::npos) << r.output;
+}
+
+namespace {
+
+std::vector<nlohmann::json> eventLines(const fs::path& file) {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(read(file));
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+}  // namespace
+
+// The scripted walk of the development level, read back from its event log: footstep pairs
+// walking and running, none while a pair still plays, and one drop sound per take.
+TEST_F(App, EventLogShowsFootstepAndDropTimings) {
+    const fs::path events = dir_ / "events.jsonl";
+    const RunResult r = run("--headless --peaceful " + data() + " --scene " +
+                            quote(NW_SOURCE_DIR "/content/scenes/dev/player_test.json") +
+                            " --input " + quote(NW_SOURCE_DIR "/tests/game/items/walk.txt") +
+                            " --events " + quote(events.string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    struct Pair {
+        double t, delay1, delay2;
+        long long frame;
+    };
+    std::vector<Pair> pairs;
+    std::map<std::string, int> drops, takes;
+    std::vector<nlohmann::json> all = eventLines(events);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& e = all[i];
+        if (e["kind"] == "sound" && e["clip"] == "footstep1") {
+            // Its partner on the second source comes in the same frame.
+            ASSERT_LT(i + 1, all.size());
+            const auto& second = all[i + 1];
+            ASSERT_EQ(second["clip"], "footstep2") << second;
+            EXPECT_EQ(second["frame"], e["frame"]);
+            for (const auto* s : {&e, &second}) {
+                EXPECT_GE((*s)["volume"].get<double>(), 0.4);
+                EXPECT_LE((*s)["volume"].get<double>(), 0.5);
+            }
+            pairs.push_back({e["t"].get<double>(), e["delay"].get<double>(),
+                             second["delay"].get<double>(), e["frame"].get<long long>()});
+        }
+        if (e["kind"] == "sound" && e["clip"] == "drop") {
+            EXPECT_TRUE(e["oneShot"].get<bool>());
+            ++drops[e["source"]];
+        }
+        if (e["kind"] == "item" && e["action"] == "taken") ++takes[e["id"]];
+    }
+    ASSERT_GE(pairs.size(), 6u);
+    // Walking (keys, then the joystick) the pair is 0.3 s and 0.8 s; in the run that starts
+    // at 11.6 s it is 0 s and 0.3 s.
+    int walking = 0, running = 0;
+    for (const Pair& p : pairs) {
+        const bool run = p.t >= 11.6 - 1e-6 && p.t < 14.0;
+        EXPECT_DOUBLE_EQ(p.delay1, run ? 0.0 : 0.3) << "pair at " << p.t;
+        EXPECT_DOUBLE_EQ(p.delay2, run ? 0.3 : 0.8) << "pair at " << p.t;
+        (run ? running : walking)++;
+    }
+    EXPECT_GE(walking, 4);
+    EXPECT_GE(running, 3);
+    // While moving on, the next pair starts on the first frame after the second step has
+    // played out: the gap past the second delay is the clip's length whatever the pace.
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < pairs.size(); ++i)
+        if (pairs[i].t - pairs[i - 1].t < 1.5)
+            gaps.push_back(pairs[i].t - pairs[i - 1].t - pairs[i - 1].delay2);
+    ASSERT_GE(gaps.size(), 5u);
+    for (double g : gaps) {
+        EXPECT_GT(g, 0.1);
+        EXPECT_NEAR(g, gaps.front(), 1.0 / 60 + 1e-6);
+    }
+    // One drop sound per take, on the item's own source.
+    EXPECT_EQ(takes, (std::map<std::string, int>{{"bolt", 1}, {"key", 1}}));
+    EXPECT_EQ(drops, takes);
 }
