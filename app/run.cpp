@@ -92,6 +92,21 @@ fs::path dataFolder(const Options& o, std::string& warning) {
     return {};
 }
 
+// Frame pacing, read every frame so that a change in the settings applies at once. With
+// vsync (the stored "vsync", on unless 0) the display paces the game and the target frame
+// rate is ignored; a driver that does not wait for the display (a virtual X server, some
+// compositors) is held to the refresh rate by sleeping. With vsync off the target frame
+// rate, when set, is a cap; without one the game runs as fast as it can.
+void pace(Window& window, Engine& engine, std::chrono::steady_clock::time_point frameStart) {
+    using Clock = std::chrono::steady_clock;
+    const bool vsync = engine.settings().getInt("vsync", 1) != 0;
+    window.setVsync(vsync);
+    const int fps = vsync ? window.refreshRate() : engine.time().targetFrameRate;
+    if (fps <= 0) return;
+    const auto frameEnd = frameStart + std::chrono::duration<double>(1.0 / fps);
+    std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(frameEnd));
+}
+
 }  // namespace
 
 int runGame(const Options& o, const fs::path& exeDir) {
@@ -274,14 +289,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
         if (window) {
             window->setCursorVisible(engine.input().cursorVisible());
             window->swap();
-            // With a target frame rate the loop paces itself; with none, vsync does.
-            const int fps = engine.time().targetFrameRate;
-            window->setVsync(fps <= 0);
-            if (fps > 0) {
-                const auto frameEnd = last + std::chrono::duration<double>(1.0 / fps);
-                std::this_thread::sleep_until(
-                    std::chrono::time_point_cast<Clock::duration>(frameEnd));
-            }
+            pace(*window, engine, last);
         }
     }
     engine.settings().saveNow();

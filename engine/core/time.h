@@ -15,7 +15,7 @@ struct Time {
     double unscaledTime = 0;      // seconds since the run started
     double fixedAccumulator = 0;
     unsigned long long frameCount = 0;
-    int targetFrameRate = 0;      // 0: none (vsync)
+    int targetFrameRate = 0;  // frames a second; a cap only while vsync is off; 0: none
 
     float fixedDeltaTime() const { return kFixedStep; }
 };

@@ -134,6 +134,17 @@ void Window::setVsync(bool on) {
     SDL_GL_SetSwapInterval(interval);
 }
 
+int Window::refreshRate() const {
+    if (refreshRate_ > 0) return refreshRate_;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    refreshRate_ =
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+            ? mode.refresh_rate
+            : 60;
+    return refreshRate_;
+}
+
 void Window::setCursorVisible(bool visible) {
     const int v = visible ? 1 : 0;
     if (v == cursor_) return;
@@ -180,6 +191,7 @@ bool Window::pollEvents(Input& input) {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.releaseAll();
+                if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) refreshRate_ = 0;
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {

@@ -37,6 +37,8 @@ class Window {
     void swap();
     vec2 size() const;  // drawable size in pixels
     void setVsync(bool on);
+    // The display's refresh rate in frames per second; 60 when the system does not say.
+    int refreshRate() const;
     void setCursorVisible(bool visible);
     void toggleFullscreen();
     bool gles() const { return gles_; }  // the context is OpenGL ES 3.0
@@ -52,6 +54,7 @@ class Window {
     bool offscreen_ = false;
     bool fullscreen_ = false;
     int vsync_ = -1;                     // swap interval last set; -1 before the first call
+    mutable int refreshRate_ = 0;        // of the window's display; 0 until asked
     int cursor_ = -1;                    // cursor shown (1) or hidden (0); -1 before the first call
     std::vector<std::int64_t> fingers_;  // SDL finger id by touch id; -1 for a free slot
 };
