@@ -19,25 +19,43 @@ void Transform::setLocalScale(vec3 s) {
     touched();
 }
 
-glm::mat4 Transform::localToWorld() const {
+void Transform::touched() {
+    if (dirty_) return;  // its descendants are dirty already
+    dirty_ = true;
+    ++version_;
+    for (Transform* c : children_) c->touched();
+}
+
+void Transform::refresh() const {
     glm::mat4 m = glm::mat4_cast(localRotation_);
     m[0] *= localScale_.x;
     m[1] *= localScale_.y;
     m[2] *= localScale_.z;
     m[3] = vec4(localPosition_, 1);
-    return parent_ ? parent_->localToWorld() * m : m;
+    if (parent_) {
+        world_ = parent_->localToWorld() * m;
+        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        world_ = m;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    dirty_ = false;
 }
 
 vec3 Transform::position() const {
-    return parent_ ? vec3(parent_->localToWorld() * vec4(localPosition_, 1)) : localPosition_;
+    return parent_ ? vec3(localToWorld()[3]) : localPosition_;
 }
 
 quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (dirty_) refresh();
+    return worldRotation_;
 }
 
 vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    if (dirty_) refresh();
+    return worldScale_;
 }
 
 void Transform::setPosition(vec3 p) {
@@ -56,9 +74,13 @@ void Transform::setPositionAndRotation(vec3 p, const quat& q) {
     setRotation(q);
 }
 
-void Transform::rotate(vec3 e) { setLocalRotation(localRotation_ * eulerToQuat(e)); }
+void Transform::rotate(vec3 e) {
+    setLocalRotation(localRotation_ * eulerToQuat(e));
+}
 
-void Transform::rotateWorld(vec3 e) { setRotation(eulerToQuat(e) * rotation()); }
+void Transform::rotateWorld(vec3 e) {
+    setRotation(eulerToQuat(e) * rotation());
+}
 
 void Transform::lookAt(vec3 point, vec3 up) {
     const vec3 d = point - position();
@@ -74,7 +96,9 @@ void Transform::rotateAround(vec3 point, vec3 axis, float degrees) {
     setRotation(q * rotation());
 }
 
-vec3 Transform::transformPoint(vec3 local) const { return vec3(localToWorld() * vec4(local, 1)); }
+vec3 Transform::transformPoint(vec3 local) const {
+    return vec3(localToWorld() * vec4(local, 1));
+}
 
 vec3 Transform::inverseTransformPoint(vec3 world) const {
     return vec3(worldToLocal() * vec4(world, 1));

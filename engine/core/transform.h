@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -8,9 +9,11 @@ namespace nw {
 class GameObject;
 
 // Position, rotation and scale of a scene object, relative to its parent.
-// World values are derived on demand from the parent chain.
+// World values are derived from the parent chain when first asked for and kept until this
+// transform or an ancestor changes (a dirty flag per transform). Invariant: a dirty
+// transform has only dirty descendants, so marking stops at the first one already dirty.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -52,7 +55,10 @@ public:
     vec3 transformPoint(vec3 local) const;
     vec3 inverseTransformPoint(vec3 world) const;
     vec3 transformDirection(vec3 local) const { return rotation() * local; }
-    glm::mat4 localToWorld() const;
+    const glm::mat4& localToWorld() const {
+        if (dirty_) refresh();
+        return world_;
+    }
     glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
 
     Transform* parent() const { return parent_; }
@@ -61,11 +67,16 @@ public:
     void setParent(Transform* parent, bool keepWorld = true);
     const std::vector<Transform*>& children() const { return children_; }
     bool isChildOf(const Transform& other) const;
+    // Changes whenever the world pose may have changed (this transform, an ancestor or the
+    // parent itself): an unchanged number means an unchanged pose.
+    std::uint32_t version() const { return version_; }
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
-    void touched() {}
+    // The local values or the parent changed: this and every descendant must refresh.
+    void touched();
+    void refresh() const;
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -73,6 +84,12 @@ private:
     vec3 localPosition_{0, 0, 0};
     quat localRotation_{1, 0, 0, 0};
     vec3 localScale_{1, 1, 1};
+    // Cached world values, valid while !dirty_.
+    mutable glm::mat4 world_{1.0f};
+    mutable quat worldRotation_{1, 0, 0, 0};
+    mutable vec3 worldScale_{1, 1, 1};
+    mutable bool dirty_ = true;
+    std::uint32_t version_ = 0;
 };
 
 }  // namespace nw

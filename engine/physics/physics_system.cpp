@@ -10,6 +10,7 @@
 #include "engine/physics/bullet_util.h"
 #include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
+#include "engine/physics/overlap.h"
 #include "engine/physics/rigidbody.h"
 
 namespace nw {
@@ -63,34 +64,41 @@ void sendCollision(GameObject& obj, const Collision& c) {
 
 }  // namespace
 
-// Which collider of ours a Bullet wrapper stands for: shapes carry their collider, compound
-// children and triangle parts fall back to the object and the child index.
-static Collider* resolveWrapper(const PhysicsSystem& sys, const btCollisionObjectWrapper* w) {
-    if (void* p = w->getCollisionShape()->getUserPointer()) return static_cast<Collider*>(p);
-    return sys.colliderOf(w->getCollisionObject(), w->m_index);
-}
-
 namespace {
 
-// Gathers what overlaps one trigger.
-struct TriggerQuery : btCollisionWorld::ContactResultCallback {
+// Gathers what overlaps one trigger: a yes-or-no test on each candidate the broadphase
+// finds. Candidates that cannot pair (the trigger's own object and body, unmoved pairs,
+// objects that take part in nothing) are dropped before any shape is tested.
+struct TriggerQuery : btBroadphaseAabbCallback {
     const PhysicsSystem* sys;
     Collider* trigger;
     const btCollisionObject* self;
+    const btCollisionObject* ownBody;  // the trigger's body, or null
     std::vector<Collider*>* out;
+    std::vector<int>* parts;
     bool selfMoved = true;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
+    bool process(const btBroadphaseProxy* proxy) override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return proxy->m_collisionFilterGroup != kGroupNone && o != self &&
-               (selfMoved || sys->moved(o));
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        if (cp.getDistance() > 0) return 0;
-        const btCollisionObjectWrapper* other = w0->getCollisionObject() == self ? w1 : w0;
-        if (!self->checkCollideWith(other->getCollisionObject())) return 0;
-        if (Collider* c = resolveWrapper(*sys, other)) out->push_back(c);
-        return 0;
+        if (proxy->m_collisionFilterGroup == kGroupNone || o == self || o == ownBody) return true;
+        if (o->getUserIndex() == kKindCollider &&
+            &static_cast<const Collider*>(o->getUserPointer())->gameObject() ==
+                &trigger->gameObject())
+            return true;
+        if (!(selfMoved || sys->moved(o)) || !self->checkCollideWith(o)) return true;
+        parts->clear();
+        overlappingParts(*static_cast<const btConvexShape*>(self->getCollisionShape()),
+                         self->getWorldTransform(), *o->getCollisionShape(), o->getWorldTransform(),
+                         *parts);
+        for (int part : *parts) {
+            const btCollisionShape* shape =
+                part < 0 ? o->getCollisionShape()
+                         : static_cast<const btCompoundShape*>(o->getCollisionShape())
+                               ->getChildShape(part);
+            Collider* c = shape->getUserPointer() ? static_cast<Collider*>(shape->getUserPointer())
+                                                  : sys->colliderOf(o, part);
+            if (c) out->push_back(c);
+        }
+        return true;
     }
 };
 
@@ -137,6 +145,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::mak
     scratch_.reserve(256);
     contacts_.reserve(256);
     contactScratch_.reserve(256);
+    parts_.reserve(16);
 }
 
 PhysicsSystem::~PhysicsSystem() {
@@ -784,9 +793,13 @@ void PhysicsSystem::findOverlaps() {
         q.sys = this;
         q.trigger = t;
         q.self = t->object_.get();
+        q.ownBody = t->body_ ? t->body_->body_.get() : nullptr;
         q.selfMoved = moved(t->object_.get());
         q.out = &found_;
-        world_->world.contactTest(t->object_.get(), q);
+        q.parts = &parts_;
+        btVector3 lo, hi;
+        q.self->getCollisionShape()->getAabb(q.self->getWorldTransform(), lo, hi);
+        world_->broadphase.aabbTest(lo, hi, q);
         for (Collider* o : found_) {
             if (o == t || &o->gameObject() == &t->gameObject()) continue;
             if (o->body_ && o->body_ == t->body_) continue;  // parts of one body

@@ -137,6 +137,7 @@ class PhysicsSystem : public System {
     std::vector<Pair> contactScratch_;
     std::vector<Pair> began_;
     std::vector<Collider*> found_;  // scratch of the trigger pass
+    std::vector<int> parts_;
 };
 
 // The physics system of an engine, or null when physics is not installed.

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "core_test_support.h"
@@ -219,6 +220,94 @@ TEST_F(EngineTest, LookAtAndRotateAround) {
     t.rotateAround({0, 0, 1}, {0, 1, 0}, 90);
     EXPECT_TRUE(near3(t.position(), {0, 0, 0}));
     EXPECT_TRUE(near3(t.forward(), {1, 0, 0}));
+}
+
+// World values are cached; every change that can move a transform must reach the cache of
+// it and of its descendants, and only theirs.
+glm::mat4 uncachedWorld(const Transform& t) {
+    glm::mat4 m = glm::mat4_cast(t.localRotation());
+    for (int i = 0; i < 3; ++i) m[i] *= t.localScale()[i];
+    m[3] = vec4(t.localPosition(), 1);
+    return t.parent() ? uncachedWorld(*t.parent()) * m : m;
+}
+quat uncachedRotation(const Transform& t) {
+    return t.parent() ? uncachedRotation(*t.parent()) * t.localRotation() : t.localRotation();
+}
+vec3 uncachedScale(const Transform& t) {
+    return t.parent() ? uncachedScale(*t.parent()) * t.localScale() : t.localScale();
+}
+
+TEST_F(EngineTest, CachedWorldValuesFollowEveryChangeUpTheChain) {
+    Transform& root = make("root").transform();
+    Transform& mid = make("mid", &root).transform();
+    Transform& leaf = make("leaf", &mid).transform();
+    Transform& other = make("other").transform();
+    Transform& bystander = make("bystander", &root).transform();
+    root.setPosition({1, 2, 3});
+    mid.setLocalPosition({0, 1, 0});
+    leaf.setLocalPosition({0, 0, 2});
+    other.setPosition({-5, 0, 0});
+    other.setEulerAngles({0, 90, 0});
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool movesBystander;
+    };
+    const Change changes[] = {
+        {"parent moved",
+         [&] {
+             mid.setLocalPosition({3, 0, 0});
+         },
+         false},
+        {"grandparent turned",
+         [&] {
+             root.setEulerAngles({0, 45, 0});
+         },
+         true},
+        {"grandparent scaled",
+         [&] {
+             root.setLocalScale({2, 1, 0.5f});
+         },
+         true},
+        {"parent scaled through its world pose",
+         [&] {
+             mid.setPosition({0, 0, 0});
+         },
+         false},
+        {"reparented keeping local values", [&] { leaf.setParent(&other, false); }, false},
+        {"new parent moved",
+         [&] {
+             other.setPosition({7, 0, 7});
+         },
+         false},
+        {"reparented keeping the world pose", [&] { leaf.setParent(&mid, true); }, false},
+        {"old parent moved after leaving",
+         [&] {
+             other.setPosition({0, 9, 0});
+         },
+         false},
+        {"detached", [&] { leaf.setParent(nullptr, false); }, false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        // Read first, so that the change has a clean cache to invalidate.
+        (void)leaf.localToWorld();
+        (void)bystander.localToWorld();
+        const auto leafVersion = leaf.version(), bystanderVersion = bystander.version();
+        const glm::mat4 before = leaf.localToWorld();
+        c.apply();
+        const glm::mat4 want = uncachedWorld(leaf);
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(near3(vec3(leaf.localToWorld()[i]), vec3(want[i])));
+        EXPECT_TRUE(near3(leaf.position(), vec3(want[3])));
+        EXPECT_TRUE(near3(leaf.lossyScale(), uncachedScale(leaf)));
+        EXPECT_TRUE(sameRotation(leaf.rotation(), uncachedRotation(leaf)));
+        if (before != want) {
+            EXPECT_NE(leaf.version(), leafVersion);
+        }
+        EXPECT_EQ(bystander.version() != bystanderVersion, c.movesBystander);
+        EXPECT_TRUE(near3(bystander.position(), vec3(uncachedWorld(bystander)[3])));
+    }
 }
 
 // --- Random -------------------------------------------------------------------------------

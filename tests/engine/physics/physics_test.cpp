@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/core/mesh.h"
 #include "engine/physics/physics.h"
 
 namespace nw {
@@ -88,6 +89,88 @@ TEST_F(PhysicsWorld, TwoStaticTriggersOverlapButAnObjectsOwnCollidersDoNot) {
     steps(10);  // resting pairs stay entered
     // b overlaps both of a's colliders: one pair each, and none between a's own two.
     EXPECT_EQ(ar.heard, (std::vector<std::string>{"enter b", "enter b"}));
+}
+
+// A trigger ball (radius 0.5 at the origin) against each kind of shape, its near face just
+// inside the ball and just outside: touching or a gap is no overlap.
+TEST_F(PhysicsWorld, TriggerOverlapIsDecidedForEveryKindOfShape) {
+    Mesh quad;  // a floor tile, 2 x 2, at the object's height
+    quad.positions = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    quad.indices = {0, 2, 1, 0, 3, 2};
+    struct Case {
+        const char* shape;
+        float centre;  // distance of the shape's centre from the ball's, along x or -y
+    };
+    const Case cases[] = {
+        {"sphere", 0.8f}, {"box", 0.8f}, {"capsule", 0.8f}, {"mesh", 0.0f}, {"compound", 0.8f}};
+    for (const Case& c : cases) {
+        for (float gap : {-0.05f, 0.0f, 0.05f}) {
+            SCOPED_TRACE(std::string(c.shape) + " gap " + std::to_string(gap));
+            Engine fresh{EngineConfig{}};
+            fresh.log().quiet = true;
+            installPhysics(fresh);
+            GameObject& ball = fresh.scene().createObject("ball");
+            auto& trigger = fresh.registry().create<SphereCollider>(ball, "SphereCollider");
+            trigger.isTrigger = true;
+            auto& heard = ball.addComponent<Recorder>().heard;
+            GameObject& other = fresh.scene().createObject("other");
+            const std::string kind = c.shape;
+            if (kind == "mesh") {
+                other.transform().setPosition({0, -0.5f - gap, 0});
+                auto& m = fresh.registry().create<MeshCollider>(other, "MeshCollider");
+                m.mesh = &quad;
+            } else if (kind == "compound") {
+                // A body of two boxes (0.6 wide); only the near one may overlap.
+                other.transform().setPosition({c.centre + gap, 0, 0});
+                fresh.registry().create<Rigidbody>(other, "Rigidbody").setKinematic(true);
+                for (float x : {0.0f, 2.0f}) {
+                    GameObject& part =
+                        fresh.scene().createObject(x == 0 ? "near" : "far", &other.transform());
+                    part.transform().setLocalPosition({x, 0, 0});
+                    fresh.registry().create<BoxCollider>(part, "BoxCollider").size = {0.6f, 0.6f,
+                                                                                      0.6f};
+                }
+            } else {
+                other.transform().setPosition({c.centre + gap, 0, 0});
+                if (kind == "sphere")
+                    fresh.registry().create<SphereCollider>(other, "SphereCollider").radius = 0.3f;
+                if (kind == "box")
+                    fresh.registry().create<BoxCollider>(other, "BoxCollider").size = {0.6f, 0.6f,
+                                                                                       0.6f};
+                if (kind == "capsule") {
+                    auto& cap = fresh.registry().create<CapsuleCollider>(other, "CapsuleCollider");
+                    cap.radius = 0.3f;
+                    cap.direction = 2;
+                }
+            }
+            fresh.scene().begin();
+            for (int i = 0; i < 3; ++i) fresh.frame(1 / 60.f);
+            const std::string who = kind == "compound" ? "near" : "other";
+            EXPECT_EQ(heard, gap < 0 ? std::vector<std::string>{"enter " + who}
+                                     : std::vector<std::string>{});
+        }
+    }
+}
+
+// The key on its swaying sack: a trigger on a moving body never pairs with that body.
+TEST_F(PhysicsWorld, ATriggerOnAMovingBodyIgnoresItsOwnBody) {
+    GameObject& key = object("key", {0, 2, 0});
+    auto& kr = key.addComponent<Recorder>();
+    body(key, true);
+    box(key, {0.2f, 0.2f, 0.2f});
+    GameObject& loop = e.scene().createObject("loop", &key.transform());
+    box(loop, {0.3f, 0.3f, 0.3f});
+    auto& sphere = e.registry().create<SphereCollider>(key, "SphereCollider");
+    sphere.isTrigger = true;
+    e.scene().begin();
+    for (int i = 0; i < 10; ++i) {
+        key.transform().setPosition({0.01f * float(i), 2, 0});
+        steps(1);
+    }
+    EXPECT_TRUE(kr.heard.empty());
+    staticBox("hand", {0.3f, 2, 0}, {0.2f, 0.2f, 0.2f});
+    steps(2);
+    EXPECT_EQ(kr.heard, std::vector<std::string>{"enter hand"});
 }
 
 TEST_F(PhysicsWorld, SwitchingOffEndsOverlapsSilentlyAndSwitchingOnEntersAgain) {
