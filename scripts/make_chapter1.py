@@ -308,7 +308,8 @@ obj("car", pos=CAR, rot=[0, 6, 0], prefab="car", overrides={"car": {"car": {
     "canistra": "#canister", "electro": "#electro", "carkey": "#carKey", "player": "#player",
     "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/canvas", "DeathText": "#screens/endScreen",
     "numberload": "#screens/percent:Text", "loadscene": "#screens/loading:Animator",
-    "loadscene1": "#screens/loading", "disable1": "#hud", "disable2": "#monster", "disable3": "#player/ui"}}})
+    "loadscene1": "#screens/loading", "disable1": "#hud", "disable2": "#monster", "disable3": "#player/ui",
+    "disable4": "#screens/pauseButton"}}})
 
 # --- The player, their screens and on-screen controls -------------------------------------
 START = [0, 0, -31]

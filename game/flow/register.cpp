@@ -1,6 +1,7 @@
 #include "game/flow/register.h"
 
 #include "engine/core/registry.h"
+#include "game/flow/ScreenLayer.h"
 #include "game/flow/TextMirror.h"
 #include "game/flow/menu.h"
 #include "game/flow/pauseScript.h"
@@ -11,6 +12,7 @@ void registerFlowComponents(ComponentRegistry& registry) {
     registry.add<menu>("menu");
     registry.add<pauseScript>("pauseScript");
     registry.add<TextMirror>("TextMirror");
+    registry.add<ScreenLayer>("ScreenLayer");
 }
 
 }  // namespace nw

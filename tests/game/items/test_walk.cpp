@@ -7,6 +7,7 @@
 
 #include "engine/core/input_script.h"
 #include "engine/render/render.h"
+#include "game/flow/register.h"
 #include "game/presentation/register.h"
 #include "tests/game/items/items_fixture.h"
 
@@ -40,6 +41,7 @@ TEST(Walk, ThroughTheDevelopmentLevel) {
     registerItemComponents(e.registry());
     registerWorldComponents(e.registry());
     registerPresentationComponents(e.registry());  // the player's camera scales its picture
+    registerFlowComponents(e.registry());          // the player's canvas names its layer
     std::string err;
     const std::string scene = NW_SOURCE_DIR "/content/scenes/dev/player_test.json";
     ASSERT_TRUE(e.loadSceneFromJson("player_test", readFile(scene), scene, err)) << err;
