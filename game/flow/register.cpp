@@ -4,12 +4,14 @@
 #include "game/flow/ScreenLayer.h"
 #include "game/flow/TextMirror.h"
 #include "game/flow/menu.h"
+#include "game/flow/menuSettings.h"
 #include "game/flow/pauseScript.h"
 
 namespace nw {
 
 void registerFlowComponents(ComponentRegistry& registry) {
     registry.add<menu>("menu");
+    registry.add<menuSettings>("menuSettings");
     registry.add<pauseScript>("pauseScript");
     registry.add<TextMirror>("TextMirror");
     registry.add<ScreenLayer>("ScreenLayer");

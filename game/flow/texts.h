@@ -101,8 +101,27 @@ inline constexpr std::array<MenuTexts, 7> kMenuTexts = {{
      "Czy na pewno chcesz się wylogować?"},
 }};
 
-// Every text of every set, level and menu, for checks that they all render (glyph coverage
-// tests and the text-shaping benchmark).
+// The labels of the menu's settings panel that no other screen has; its title, view-speed
+// caption and back button take the menu's and the level's rows above.
+struct SettingsTexts {
+    std::string_view captions;  // captions switch
+    std::string_view vsync;     // vsync switch
+    std::string_view on;        // a switch that is on
+    std::string_view off;       // a switch that is off
+};
+
+inline constexpr std::array<SettingsTexts, 7> kSettingsTexts = {{
+    {"Captions", "Vsync", "On", "Off"},
+    {"Субтитры", "Вертикальная синхронизация", "Вкл", "Выкл"},
+    {"Untertitel", "VSync", "An", "Aus"},
+    {"字幕", "垂直同期", "オン", "オフ"},
+    {"자막", "수직 동기화", "켜기", "끄기"},
+    {"Sous-titres", "Synchro verticale", "Activé", "Désactivé"},
+    {"Napisy", "Synchronizacja pionowa", "Wł.", "Wył."},
+}};
+
+// Every text of every set, level, menu and settings panel, for checks that they all render
+// (glyph coverage tests and the text-shaping benchmark).
 inline std::vector<std::string_view> everyText() {
     std::vector<std::string_view> out;
     for (const LevelTexts& t : kLevelTexts)
@@ -114,6 +133,8 @@ inline std::vector<std::string_view> everyText() {
         for (std::string_view s :
              {t.startgame, t.setting, t.Exit, t.loading, t.yest, t.no, t.tochno})
             out.push_back(s);
+    for (const SettingsTexts& t : kSettingsTexts)
+        for (std::string_view s : {t.captions, t.vsync, t.on, t.off}) out.push_back(s);
     return out;
 }
 
@@ -122,6 +143,9 @@ inline const LevelTexts& levelTexts(TextSet s) {
 }
 inline const MenuTexts& menuTexts(TextSet s) {
     return kMenuTexts[static_cast<int>(s)];
+}
+inline const SettingsTexts& settingsTexts(TextSet s) {
+    return kSettingsTexts[static_cast<int>(s)];
 }
 
 // The languages the game tests for, in the order it tests them. Ukrainian and Belarusian

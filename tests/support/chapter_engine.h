@@ -12,8 +12,10 @@
 
 namespace nw::testsupport {
 
-inline std::unique_ptr<Engine> loadChapter(const std::string& scene, bool peaceful) {
+inline std::unique_ptr<Engine> loadChapter(const std::string& scene, bool peaceful,
+                                           const std::string& language = "en") {
     EngineConfig c;
+    c.language = language;
     c.contentDir = std::filesystem::path(NW_SOURCE_DIR) / "content";
     c.headless = true;
     c.peaceful = peaceful;

@@ -15,9 +15,10 @@ namespace {
 using TextShaping = UiTest;
 
 TEST_F(TextShaping, EveryLabelOfEveryLanguageFindsAllItsGlyphs) {
-    // The game's own table: English, Russian, German, Japanese, Korean, French, Polish.
-    const auto labels = everyText();
-    ASSERT_EQ(labels.size(), 7u * (17 + 7));
+    // The game's own tables: English, Russian, German, Japanese, Korean, French, Polish;
+    // the level's, the menu's and the settings panel's labels.
+    auto labels = everyText();
+    ASSERT_EQ(labels.size(), 7u * (17 + 7 + 4));
     for (std::string_view label : labels) {
         std::vector<char32_t> missing;
         EXPECT_TRUE(ui->shapeText(label, &missing))
