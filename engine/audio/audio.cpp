@@ -103,6 +103,7 @@ void AudioSource::playDelayed(float seconds) {
     if (!isActiveAndEnabled()) return;  // an inactive source plays nothing
     if (system_) system_->releaseVoice(voice_);
     playing_ = true;
+    announced_ = false;
     start_ = now() + std::max(seconds, 0.0f);
     duration_ = clip_->length() / pitch_;
     if (EventLog* ev = engine().events())
@@ -132,6 +133,7 @@ void AudioSource::playOneShot(AudioClip* clip, float volumeScale) {
     *slot = OneShot{clip, std::max(volumeScale, 0.0f), t, t + clip->length() / pitch_, -1};
     if (EventLog* ev = engine().events())
         ev->soundStarted(gameObject(), clip->assetName(), volume_ * slot->scale, pitch_, 0, true);
+    if (system_) system_->announceStart(*this, *clip);
 }
 
 void AudioSource::stop() {
@@ -231,6 +233,7 @@ void AudioListener::onDisable() {
 AudioSystem::AudioSystem(Engine& engine, bool silent) : engine_(&engine) {
     sources_.reserve(128);
     listeners_.reserve(4);
+    startObservers_.reserve(4);
     if (silent) return;
     std::string err;
     device_ = AudioDevice::open(err);
@@ -248,6 +251,26 @@ void AudioSystem::removeSource(AudioSource* s) {
     if (it == sources_.end()) return;
     *it = sources_.back();
     sources_.pop_back();
+}
+
+bool AudioSystem::isLive(const AudioSource* s) const {
+    return std::find(sources_.begin(), sources_.end(), s) != sources_.end();
+}
+
+void AudioSystem::addStartObserver(SoundStartObserver* o) {
+    if (std::find(startObservers_.begin(), startObservers_.end(), o) == startObservers_.end())
+        startObservers_.push_back(o);
+}
+
+void AudioSystem::removeStartObserver(SoundStartObserver* o) {
+    startObservers_.erase(std::remove(startObservers_.begin(), startObservers_.end(), o),
+                          startObservers_.end());
+}
+
+void AudioSystem::announceStart(const AudioSource& s, const AudioClip& clip) {
+    // By index: an observer may remove itself while it is told.
+    for (std::size_t i = 0; i < startObservers_.size(); ++i)
+        startObservers_[i]->soundStarted(s, clip);
 }
 
 void AudioSystem::addListener(AudioListener* l) {
@@ -299,6 +322,10 @@ void AudioSystem::lateUpdate(float) {
 
 // Ends what has run out and works out what the listener hears of the source.
 void AudioSystem::step(AudioSource& s, double now) {
+    if (s.playing_ && !s.announced_ && s.clip_ && now >= s.start_) {
+        s.announced_ = true;
+        announceStart(s, *s.clip_);
+    }
     if (s.playing_ && s.duration_ > 0 && now >= s.start_ + s.duration_) {
         if (s.loop_) {
             // Keep start_ within one cycle, so that switching loop off ends this cycle.

@@ -32,6 +32,7 @@ namespace nw {
 
 class Engine;
 class AudioDevice;
+class AudioSource;
 class AudioSystem;
 
 // Mono samples at 44100 or 22050 Hz, made from content/sounds/NAME.json at load and
@@ -56,6 +57,17 @@ class AudioClip : public Asset {
 // Reads and synthesises content/sounds/NAME.json. Null with the reason in err.
 std::shared_ptr<AudioClip> loadClipRecipe(const std::filesystem::path& contentDir,
                                           const std::string& name, std::string& err);
+
+// Told of every sound as it starts: a source's own clip when its first sample is due (after
+// the delay of playDelayed, so not at all when it is stopped first), each one-shot when it is
+// played. A looping clip starts once per play(). An observer removes itself before it goes.
+class SoundStartObserver {
+  public:
+    virtual void soundStarted(const AudioSource& source, const AudioClip& clip) = 0;
+
+  protected:
+    ~SoundStartObserver() = default;
+};
 
 // A sound source on a scene object. Scene fields: clip, volume (0..1), loop, mute,
 // playOnAwake, spatial (true: 3D at the object with distance attenuation; false: flat),
@@ -134,6 +146,7 @@ class AudioSource : public Component {
     int voice_ = -1;                 // device voice of the own clip
     std::array<OneShot, kMaxOneShots> oneShots_{};
     float audibleGain_ = 0;
+    bool announced_ = false;  // the start of the own clip has been told to the observers
 };
 
 // Marks the object whose position and orientation the sound is heard from. Without one,
@@ -160,6 +173,7 @@ class AudioSystem : public System {
     // No device: every source keeps its timing, nothing is heard.
     bool silent() const { return device_ == nullptr; }
     vec3 listenerPosition() const { return listenerPos_; }
+    quat listenerRotation() const { return listenerRot_; }
     std::size_t liveSources() const { return sources_.size(); }
 
     // Engine-internal: sources and listeners announce themselves while live.
@@ -168,6 +182,14 @@ class AudioSystem : public System {
     void addListener(AudioListener* l);
     void removeListener(AudioListener* l);
     void releaseVoice(int& voice);
+    // Whether the source is live (enabled on an active object of the scene): a pointer an
+    // observer kept may be checked here before it is followed.
+    bool isLive(const AudioSource* s) const;
+
+    void addStartObserver(SoundStartObserver* o);
+    void removeStartObserver(SoundStartObserver* o);
+    // The one place where starts are told: from the step (own clips) and playOneShot.
+    void announceStart(const AudioSource& s, const AudioClip& clip);
 
   private:
     void findListener();
@@ -178,6 +200,7 @@ class AudioSystem : public System {
     std::unique_ptr<AudioDevice> device_;
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;
+    std::vector<SoundStartObserver*> startObservers_;
     vec3 listenerPos_{0, 0, 0};
     quat listenerRot_{1, 0, 0, 0};
     bool paused_ = false;

@@ -1,6 +1,7 @@
 #include "game/flow/register.h"
 
 #include "engine/core/registry.h"
+#include "game/flow/Captions.h"
 #include "game/flow/ScreenLayer.h"
 #include "game/flow/TextMirror.h"
 #include "game/flow/menu.h"
@@ -15,6 +16,7 @@ void registerFlowComponents(ComponentRegistry& registry) {
     registry.add<pauseScript>("pauseScript");
     registry.add<TextMirror>("TextMirror");
     registry.add<ScreenLayer>("ScreenLayer");
+    registry.add<Captions>("Captions");
 }
 
 }  // namespace nw

@@ -232,6 +232,54 @@ TEST_F(AudioTest, SceneFilesFillTheFieldsAndPlayOnAwakeStarts) {
     EXPECT_NE(err.find("noSuchSound"), std::string::npos) << err;
 }
 
+// Records the starts it is told of, with the game time of each.
+struct StartLog : SoundStartObserver {
+    explicit StartLog(Engine& e) : engine(e) {}
+    void soundStarted(const AudioSource& s, const AudioClip& c) override {
+        starts.push_back({&s, &c, engine.time().time});
+    }
+    struct Start {
+        const AudioSource* source;
+        const AudioClip* clip;
+        double at;
+    };
+    Engine& engine;
+    std::vector<Start> starts;
+};
+
+TEST_F(AudioTest, ObserversHearEachSoundOnceAsItsFirstSampleIsDue) {
+    StartLog log(engine_);
+    system().addStartObserver(&log);
+    AudioSource& delayed = source(1.0f);
+    AudioSource& looped = source(0.2f);
+    AudioSource& stopped = source(1.0f);
+    AudioSource& shots = source(1.0f);
+    looped.setLoop(true);
+    delayed.playDelayed(0.5f);
+    looped.play();
+    stopped.playDelayed(0.3f);
+    AudioClip* bang = clip(0.4f);
+    shots.playOneShot(bang);  // told at once
+    run(0.1f);
+    stopped.stop();  // stopped in its delay: never starts
+    run(1.0f);       // the loop goes round five times
+
+    ASSERT_EQ(log.starts.size(), 3u);
+    EXPECT_EQ(log.starts[0].source, &shots);
+    EXPECT_EQ(log.starts[0].clip, bang);
+    EXPECT_EQ(log.starts[1].source, &looped);
+    EXPECT_EQ(log.starts[2].source, &delayed);
+    EXPECT_NEAR(log.starts[2].at, 0.5, kDt + 1e-6);
+
+    delayed.play();  // a play again is a new start
+    run(kDt);
+    system().removeStartObserver(&log);
+    looped.play();
+    run(kDt);
+    ASSERT_EQ(log.starts.size(), 4u);
+    EXPECT_EQ(log.starts[3].source, &delayed);
+}
+
 TEST_F(AudioTest, PlayingWithoutAClipIsHarmless) {
     AudioSource& s = source(1.0f);
     s.setClip(nullptr);

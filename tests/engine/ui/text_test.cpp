@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ui/font.h"
+#include "game/flow/caption_texts.h"
 #include "game/flow/texts.h"
 #include "ui_fixture.h"
 
@@ -16,9 +17,12 @@ using TextShaping = UiTest;
 
 TEST_F(TextShaping, EveryLabelOfEveryLanguageFindsAllItsGlyphs) {
     // The game's own tables: English, Russian, German, Japanese, Korean, French, Polish;
-    // the level's, the menu's and the settings panel's labels.
+    // the level's, the menu's and the settings panel's labels, and the captions.
     auto labels = everyText();
     ASSERT_EQ(labels.size(), 7u * (17 + 7 + 4));
+    const auto captions = everyCaptionText();
+    ASSERT_EQ(captions.size(), 7u * static_cast<std::size_t>(CaptionKind::Count));
+    labels.insert(labels.end(), captions.begin(), captions.end());
     for (std::string_view label : labels) {
         std::vector<char32_t> missing;
         EXPECT_TRUE(ui->shapeText(label, &missing))

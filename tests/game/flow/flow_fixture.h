@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/animation.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
 #include "game/flow/register.h"
@@ -58,6 +59,7 @@ inline std::unique_ptr<Engine> makeEngine(const std::string& language,
     e->renderEnabled = false;
     installUi(*e);
     installAnimation(*e);
+    installAudio(*e, true);
     registerPlayerComponents(e->registry());
     registerFlowComponents(e->registry());
     std::string err;
