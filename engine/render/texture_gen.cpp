@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/math.h"
 
@@ -325,6 +326,7 @@ bool generateTexture(const nlohmann::json& recipe, TextureImage& out, std::strin
         return err += ")", false;
     }
     Params p;
+    std::optional<vec2> alpha;  // by brightness, from black to white; opaque without it
     p.c = info->colors;
     p.scale = info->scale;
     for (const auto& [key, value] : recipe.items()) {
@@ -348,6 +350,12 @@ bool generateTexture(const nlohmann::json& recipe, TextureImage& out, std::strin
                 if (!readRgb(value[i], p.c[i]))
                     return err = "\"colors\" item " + std::to_string(i) + " must be [r, g, b]",
                            false;
+        } else if (key == "alpha") {
+            if (!value.is_array() || value.size() != 2 || !value[0].is_number() ||
+                !value[1].is_number())
+                return err = "\"alpha\" must be [dark, bright], each 0 to 1", false;
+            alpha = {glm::clamp(value[0].get<float>(), 0.0f, 1.0f),
+                     glm::clamp(value[1].get<float>(), 0.0f, 1.0f)};
         } else {
             return err = "unknown entry \"" + key + "\"", false;
         }
@@ -366,6 +374,11 @@ bool generateTexture(const nlohmann::json& recipe, TextureImage& out, std::strin
                           4];
             for (int i = 0; i < 3; ++i)
                 px[i] = static_cast<std::uint8_t>(std::lround(c[i] * 255.0f));
+            if (alpha) {
+                const float lum = 0.299f * c.x + 0.587f * c.y + 0.114f * c.z;
+                px[3] = static_cast<std::uint8_t>(
+                    std::lround(glm::mix(alpha->x, alpha->y, lum) * 255.0f));
+            }
         }
     return true;
 }

@@ -4,7 +4,8 @@
 //   {"generator": "planks", "size": 64, "seed": 3, "colors": [[r, g, b], ...], "scale": 4}
 // "size" is the width and height in pixels (a power of two, 4 to 1024), "colors" replace the
 // generator's own (each generator reads up to three), "scale" sets how many features
-// (boards, bricks, cells...) fit across. Everything is deterministic: the same recipe gives
+// (boards, bricks, cells...) fit across, and "alpha": [dark, bright] makes the texture
+// see-through by brightness (black pixels get the first, white the second, opaque without). Everything is deterministic: the same recipe gives
 // the same pixels on every machine, and every texture tiles.
 #include <cstdint>
 #include <string>

@@ -45,6 +45,21 @@ TEST(TextureGenerators, ColoursAndScaleComeFromTheRecipe) {
     EXPECT_EQ(t.pixel(-4, 0), t.pixel(4, 0));  // wraps
 }
 
+TEST(TextureGenerators, AlphaFollowsBrightnessWhenTheRecipeAsksForIt) {
+    TextureImage img;
+    std::string err;
+    ASSERT_TRUE(generateTexture({{"generator", "checker"},
+                                 {"size", 8},
+                                 {"scale", 2},
+                                 {"colors", {{0, 0, 0}, {1, 1, 1}}},
+                                 {"alpha", {0.2, 0.8}}},
+                                img, err))
+        << err;
+    const Texture t(img.width, img.height, img.rgba);
+    EXPECT_NEAR(t.pixel(0, 0).a, 0.2f, 0.005f);  // black
+    EXPECT_NEAR(t.pixel(4, 0).a, 0.8f, 0.005f);  // white
+}
+
 TEST(TextureGenerators, BadRecipesAreNamed) {
     struct Case {
         json recipe;
@@ -59,6 +74,7 @@ TEST(TextureGenerators, BadRecipesAreNamed) {
         {{{"generator", "noise"}, {"colors", {{1, 0}}}}, "\"colors\" item 0"},
         {{{"generator", "noise"}, {"scale", 0}}, "\"scale\""},
         {{{"generator", "noise"}, {"colour", {1, 0, 0}}}, "unknown entry \"colour\""},
+        {{{"generator", "static"}, {"alpha", 0.5}}, "\"alpha\""},
     };
     for (const Case& c : cases) {
         TextureImage img;

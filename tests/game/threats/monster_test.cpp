@@ -19,6 +19,7 @@
 #include "game/player/crimmer_script.h"
 #include "game/player/register.h"
 #include "game/threats/Ai_Sirenna.h"
+#include "game/threats/SirenLamps.h"
 #include "game/threats/register.h"
 
 namespace nw {
@@ -467,6 +468,39 @@ TEST(Ai_Sirenna, TheTelevisionScrolls) {
     EXPECT_EQ(tv->mainTextureOffset(), vec2(0, 1));
     lv.frame();
     EXPECT_NEAR(tv->mainTextureOffset().y, 1 + 4 * kDt, 1e-5);
+}
+
+// ---------------------------------------------------------------------------------------
+// The lamps follow the siren: smouldering while silent, steady on a patrol siren, strobing
+// on the hunt.
+
+TEST(SirenLamps, FollowWhatTheSirenPlays) {
+    struct Case {
+        int road;
+        float low, high;  // the head light's range of intensity over a second
+    };
+    // headIntensity 2: silent 0.6, patrol 1, hunting between 0.5 and 1.6.
+    for (const Case& c : {Case{4, 1.2f, 1.2f}, Case{1, 2, 2}, Case{0, 1, 3.2f}}) {
+        SCOPED_TRACE(c.road);
+        MonsterLevel lv(around(40, 0), 0, "", R"(,
+  {"id": "lamps", "parent": "#monster",
+   "components": [{"type": "Light", "intensity": 0},
+                  {"type": "SirenLamps", "siren": "#monster:AudioSource",
+                   "hunt": "asset:clip/sirenAttack", "lamp": "asset:material/tvTest",
+                   "headLight": "#lamps:Light", "headIntensity": 2}]})");
+        ASSERT_TRUE(lv.loaded);
+        lv.frame();
+        lv.m->Road = c.road;
+        auto* light = lv.obj("lamps").getComponent<Light>();
+        float lo = 1e9f, hi = -1e9f;
+        for (int i = 0; i < 60; ++i) {
+            lv.frame();
+            lo = std::min(lo, light->intensity);
+            hi = std::max(hi, light->intensity);
+        }
+        EXPECT_NEAR(lo, c.low, 1e-4f);
+        EXPECT_NEAR(hi, c.high, 1e-4f);
+    }
 }
 
 }  // namespace
