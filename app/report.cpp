@@ -71,6 +71,17 @@ json shownWidgets(Engine& engine) {
     return out;
 }
 
+// What the shown texts say (the view speed on a settings panel, a caption line).
+json shownTexts(Engine& engine) {
+    json out = json::object();
+    for (const auto& o : engine.scene().objects()) {
+        const Text* t = o->getComponent<Text>();
+        if (t && !o->id().empty() && t->isActiveAndEnabled() && t->color().a > 0)
+            out[o->id()] = t->text();
+    }
+    return out;
+}
+
 }  // namespace
 
 json makeReport(Engine& engine) {
@@ -91,6 +102,7 @@ json makeReport(Engine& engine) {
     }
     r["threats"] = threatStates(engine);
     r["widgets"] = shownWidgets(engine);
+    r["texts"] = shownTexts(engine);
     r["log"] = engine.log().lines();
     r["warnings"] = engine.log().warnings();
     json settings = json::object();

@@ -3,6 +3,8 @@
 // walkthrough plays it from the menu to the chapter end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include "tests/support/chapter_engine.h"
 #include "tests/support/run_game.h"
@@ -145,6 +147,10 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
     EXPECT_EQ(r.report["settings"].value("LVLComplite", 0), 3);
     // The route quits only once the end screen shows; a timed-out wait would be a warning.
     EXPECT_LT(r.report["time"].get<double>(), kWalkthroughBound);
+    // Over the end screen the pause button is gone.
+    const auto& shown = r.report["widgets"];
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "screens/endScreen"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "screens/pauseButton"), shown.end());
 }
 
 }  // namespace

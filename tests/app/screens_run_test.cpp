@@ -1,0 +1,97 @@
+// The game's screens as a player meets them, through the real executable: the menu's
+// settings, the pause during the loading overlay, and the siren's caption.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/run_game.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nw::testsupport::nightwail;
+using nw::testsupport::RunResult;
+
+namespace {
+
+fs::path runDir(const std::string& name) {
+    const fs::path d =
+        fs::temp_directory_path() / ("nw_screens_" + std::to_string(::getpid()) + name);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Where a widget stands in the draw order of the report (later is on top), or -1.
+long drawIndex(const json& report, const std::string& id) {
+    const json& w = report["widgets"];
+    const auto it = std::find(w.begin(), w.end(), id);
+    return it == w.end() ? -1 : static_cast<long>(it - w.begin());
+}
+
+TEST(ScreensRun, AViewSpeedSetInTheMenuIsWhatTheChaptersPauseSliderShowsNext) {
+    const fs::path dir = runDir("settings");
+    // Past the intro, into the settings, a tap on the slider's left quarter, back, then
+    // chapter one; in the chapter, the pause and its settings panel.
+    writeFile(dir / "input.txt",
+          "0.3 press introButton\n"
+          "0.6 press settingButton\n"
+          "1.0 touch 0 down 0.37 0.583\n"
+          "1.1 touch 0 up 0.37 0.583\n"
+          "1.4 press settingsBack\n"
+          "1.7 press startButton\n"
+          "2.0 press chapter1\n"
+          "6.0 key escape down\n"
+          "6.1 key escape up\n"
+          "6.5 press screens/pauseSettings\n");
+    const RunResult r =
+        nightwail("--peaceful --input " + (dir / "input.txt").string() + " --seconds 7.5", dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.report["scene"], "test 2") << r.output;
+    const float stored = r.report["settings"].value("sens", -1.0f);
+    EXPECT_GT(stored, 1.0f);
+    EXPECT_LT(stored, 4.0f) << "the tap on the left quarter set the view speed";
+    ASSERT_TRUE(r.report["texts"].contains("screens/speedNumber")) << r.report["texts"].dump(1);
+    EXPECT_FLOAT_EQ(std::stof(r.report["texts"]["screens/speedNumber"].get<std::string>()), stored);
+}
+
+TEST(ScreensRun, EscapeDuringTheLoadingOverlayShowsThePausePanelAboveIt) {
+    const fs::path dir = runDir("escape");
+    writeFile(dir / "input.txt", "1.0 key escape down\n1.1 key escape up\n");
+    const RunResult r = nightwail(
+        "--scene 'test 2' --peaceful --input " + (dir / "input.txt").string() + " --seconds 3",
+        dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const long loading = drawIndex(r.report, "screens/loading");
+    const long pause = drawIndex(r.report, "screens/pauseBox");
+    ASSERT_GE(loading, 0) << "the overlay waits while paused";
+    EXPECT_GT(pause, loading) << r.report["widgets"].dump();
+    // The overlay covers the level's own buttons.
+    EXPECT_LT(drawIndex(r.report, "player/joystick"), loading);
+    EXPECT_LT(drawIndex(r.report, "screens/pauseButton"), loading);
+}
+
+TEST(ScreensRun, WithCaptionsOnTheSirensCaptionSaysItsSide) {
+    const fs::path dir = runDir("captions");
+    writeFile(dir / "settings.json", R"({"captions": 1})");
+    // Standing still at the start: the monster's road turns to the hunt within 40 s.
+    const RunResult r = nightwail("--scene 'test 2' --seconds 40 --dt 0.05", dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string sides[] = {"[Siren, to the left]", "[Siren, to the right]",
+                                 "[Siren, behind you]", "[Siren, ahead]"};
+    bool siren = false;
+    for (const auto& [id, text] : r.report["texts"].items())
+        if (id.rfind("screens/caption", 0) == 0)
+            siren = siren || std::find(std::begin(sides), std::end(sides), text) != std::end(sides);
+    EXPECT_TRUE(siren) << r.report["texts"].dump(1);
+}
+
+}  // namespace
