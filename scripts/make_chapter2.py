@@ -376,13 +376,30 @@ for k in range(7):
 obj("monster", pos=[44, 0, 20], prefab="monster",
     overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 5}}})
 
-# --- The clown in the orchard, west of the road; the shed and the oak's lantern are safe -----
-obj("clown", pos=[-40, 0, -36], prefab="clown", overrides={"clown": {"ai_clown": {"player": "#player", "radius": 18}}})
-for k, (x, z, sx, sz) in enumerate([(SHED_X, SHED_Z, SHED_W - 0.4, SHED_D - 0.4), (OAK[0] + 2.8, OAK[1] - 2.2, 5, 5)]):
+# --- The clown, in the yard between the farmhouse and the well ---------------------------
+# It stands under the yard's dead lamp, turned toward the tractor: a player who brings the
+# crank up to the well, or crosses the yard to the mound, walks into its sight. The lit
+# places are safe from it: the well, the farmhouse porch, the tractor's lantern, the oak's
+# lantern, the shed and the generator's pad.
+CLOWN = (20, -20)
+obj("clown", pos=[CLOWN[0], 0, CLOWN[1]], rot=[0, 145, 0], prefab="clown",
+    overrides={"clown": {"ai_clown": {"player": "#player", "radius": 18}}})
+solid_box("yardLampPost", [CLOWN[0] - 1.2, 1.6, CLOWN[1] + 0.8], [0.12, 3.2, 0.12], "rust", parent="world")
+point_light("yardLamp", [CLOWN[0] - 1.2, 3.3, CLOWN[1] + 0.8], [0.9, 0.45, 0.35], 0.7, 6)
+SAFE = [  # (x, z, width, depth)
+    (SHED_X, SHED_Z, SHED_W - 0.4, SHED_D - 0.4),
+    (OAK[0] + 2.8, OAK[1] - 2.2, 5, 5),
+    (WELL[0] + 1.0, WELL[1] - 0.6, 6.5, 6),
+    (24, -28.4, 6, 3),
+    (TRACTOR[0] - 3.0, TRACTOR[1] + 1.5, 5, 5),
+    (GEN[0] + 1.6, GEN[1] - 0.5, 7, 5),
+]
+for k, (x, z, sx, sz) in enumerate(SAFE):
     obj(f"safeZone{k}", pos=[x, 0, z], components=[
         {"type": "BoxCollider", "isTrigger": True, "size": [sx, 4, sz], "center": [0, 2, 0]},
         {"type": "savezone", "Salli": "#clown"}])
-for i in range(12):  # the orchard's apple trees, low and gnarled
+# The orchard in the south-west corner, its apple trees low and gnarled.
+for i in range(12):
     x, z = -44 + (i % 4) * 5.5, -44 + (i // 4) * 6
     obj(f"apple{i}", parent="world", pos=[x, 0, z])
     obj(f"apple{i}_trunk", parent=f"apple{i}", pos=[0, 1.1, 0], scale=[0.35, 2.2, 0.35],
