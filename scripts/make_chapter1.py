@@ -381,6 +381,20 @@ for k in range(7):
 obj("monster", pos=[-38, 0, 50], prefab="monster",
     overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 5}}})
 
+# --- The clown by the woodpile, north of the road ---------------------------------------
+# It stands in the dark past the log pile, turned toward the bolt: a player who fetches the
+# bolt walks into its sight and is followed from there. The lit places hold it off: the
+# yard's lantern, the picnic lantern, the road lamp by the car, the house and the shed.
+obj("clown", pos=[-4, 0, 44], rot=[0, 200, 0], prefab="clown",
+    overrides={"clown": {"ai_clown": {"player": "#player", "radius": 18}}})
+for k, (x, z, sx, sz) in enumerate([(-21.5, 30.5, 4, 6), (15.5, -40.2, 5, 5), (-2.4, -9.5, 6, 6),
+                                     (26, 18, 9.4, 7.4), (-24, -22, 4.4, 3.4)]):
+    obj(f"safeZone{k}", pos=[x, 0, z], components=[
+        {"type": "BoxCollider", "isTrigger": True, "size": [sx, 4, sz], "center": [0, 2, 0]},
+        {"type": "savezone", "Salli": "#clown"}])
+# The chapter end leaves it behind with the monster, out of the end camera's shot.
+next(o for o in objects if o["id"] == "car")["overrides"]["car"]["car"]["disable14"] = "#clown"
+
 # --- Trees ------------------------------------------------------------------------------
 rng = random.Random(20261223)
 keep_out = [  # (x, z, radius): road, buildings, yard, car, paths
