@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/json_document.h"
 #include "engine/core/scene_loader.h"
 
 namespace nw {
@@ -122,21 +123,9 @@ bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
     assets_.clearPerScene();
     scene_ = std::make_unique<Scene>(*this, name);
 
-    json doc = json::parse(text, nullptr, false);
-    bool ok = true;
-    if (doc.is_discarded()) {
-        // Parse again with exceptions on, for the position of the fault.
-        try {
-            const json again = json::parse(text);
-            (void)again;
-        } catch (const json::parse_error& e) {
-            err = file + ": not valid JSON (" + e.what() + ")";
-        }
-        if (err.empty()) err = file + ": not valid JSON";
-        ok = false;
-    } else {
-        ok = buildScene(*this, *scene_, doc, file, err);
-    }
+    json doc;
+    const bool ok =
+        parseDocument(text, file, doc, err) && buildScene(*this, *scene_, doc, file, err);
     if (!ok) {
         scene_.reset();  // the half-built scene goes before the empty one is made
         startEmptyScene(name, err);

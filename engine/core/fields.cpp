@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/game_object.h"
@@ -175,6 +176,33 @@ bool FieldCodec<Handler>::read(const json& j, Handler& v, FieldContext& ctx, std
     v.call = target->type()->operation(op);
     v.text = text;
     return true;
+}
+
+bool numbersInRange(const json& j, double lo, double hi, std::string& err) {
+    auto check = [&](const json& x) {
+        if (!x.is_number()) return true;
+        const double d = x.get<double>();
+        if (d >= lo && d <= hi) return true;
+        char bounds[64];
+        std::snprintf(bounds, sizeof bounds, "%g to %g", lo, hi);
+        err = x.dump() + " is out of range (" + bounds + ")";
+        return false;
+    };
+    if (!j.is_array()) return check(j);
+    for (const json& x : j) {
+        if (!x.is_array()) {
+            if (!check(x)) return false;
+            continue;
+        }
+        for (const json& y : x)
+            if (!check(y)) return false;
+    }
+    return true;
+}
+
+bool readField(const FieldInfo& f, Component& c, const json& j, FieldContext& ctx,
+               std::string& err) {
+    return numbersInRange(j, f.min, f.max, err) && f.read(c, j, ctx, err);
 }
 
 const FieldInfo* ComponentType::field(std::string_view n) const {

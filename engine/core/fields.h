@@ -10,7 +10,9 @@
 //
 // The scene loader, its error messages and the debug inspector all read these tables.
 #include <concepts>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +35,7 @@ struct ComponentType;
 // What the scene loader offers a field while it reads: objects by scene id, assets,
 // components by type name.
 class FieldContext {
-public:
+  public:
     virtual ~FieldContext() = default;
     virtual GameObject* object(std::string_view id) = 0;
     virtual std::shared_ptr<Asset> asset(std::string_view kind, std::string_view name,
@@ -83,6 +85,11 @@ struct FieldCodec<int> {
     static const char* typeName() { return "int"; }
     static bool read(const json& j, int& v, FieldContext&, std::string& err) {
         if (!j.is_number_integer()) return err = "expected a whole number", false;
+        // Never wrapped: 99999999999 is not 1215752191.
+        if (j.is_number_unsigned() ? j.get<std::uint64_t>() > std::numeric_limits<int>::max()
+                                   : j.get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                                         j.get<std::int64_t>() > std::numeric_limits<int>::max())
+            return err = "expected a whole number that fits an int, not " + j.dump(), false;
         v = j.get<int>();
         return true;
     }
@@ -241,11 +248,22 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         return nullptr;
     }
 };
-#define NW_ENUM_FIELD(E, ...)                                                       \
-    template <>                                                                     \
-    struct nw::EnumNames<E> {                                                       \
-        static constexpr std::pair<const char*, E> names[] = __VA_ARGS__;            \
+#define NW_ENUM_FIELD(E, ...)                                             \
+    template <>                                                           \
+    struct nw::EnumNames<E> {                                             \
+        static constexpr std::pair<const char*, E> names[] = __VA_ARGS__; \
     }
+
+// The largest magnitude a number of a float field may have unless the field says otherwise:
+// far beyond any real distance, speed or time of the game, and far below where float
+// arithmetic breaks (a collider of radius 1e18 flings the player out of the world).
+inline constexpr double kMaxFieldMagnitude = 1e6;
+// Sane ranges the field tables give their kinds of numbers.
+inline constexpr double kPositionRange = 100000;  // metres either way
+inline constexpr double kScaleRange = 10000;      // times, either sign
+inline constexpr double kSizeRange = 10000;       // metres: sizes, radii, heights
+inline constexpr double kSpeedRange = 1000;       // metres per second
+inline constexpr double kGravityRange = 10000;    // the game's gravities, in its own units
 
 // One field of a component class.
 struct FieldInfo {
@@ -253,27 +271,48 @@ struct FieldInfo {
     std::string type;
     bool required = false;   // a reference that may not be left empty
     bool reference = false;  // scene object, component, asset or handler
+    // The range of every number the field holds (each component of a vector); checked at
+    // load like the type.
+    double min = -kMaxFieldMagnitude, max = kMaxFieldMagnitude;
     std::function<bool(Component&, const json&, FieldContext&, std::string&)> read;
     std::function<json(const Component&)> write;
     std::function<bool(const Component&)> empty;  // for required references
 };
 
 class FieldBuilder {
-public:
+  public:
     explicit FieldBuilder(FieldInfo& f) : f_(&f) {}
     FieldBuilder& required() {
         f_->required = true;
         return *this;
     }
+    // Every number of the field (each axis of a vector) lies in [lo, hi].
+    FieldBuilder& range(double lo, double hi) {
+        f_->min = lo;
+        f_->max = hi;
+        return *this;
+    }
 
-private:
+  private:
     FieldInfo* f_;
 };
+
+// Reads a field from the scene file: its range first, then its type.
+bool readField(const FieldInfo& f, Component& c, const json& j, FieldContext& ctx,
+               std::string& err);
+// Whether every number in j (a number, or a list of them, nested once) lies in [lo, hi].
+bool numbersInRange(const json& j, double lo, double hi, std::string& err);
 
 template <class T>
 struct IsReferenceField : std::bool_constant<std::is_pointer_v<T>> {};
 template <>
 struct IsReferenceField<Handler> : std::true_type {};
+// Reads a field from the scene file: its range first, then its type.
+bool readField(const FieldInfo& f, Component& c, const json& j, FieldContext& ctx,
+               std::string& err);
+// Whether every number in j (a number, or a list of them, nested once) lies in [lo, hi].
+bool numbersInRange(const json& j, double lo, double hi, std::string& err);
+
 template <class T>
 struct IsReferenceField<std::vector<T>> : IsReferenceField<T> {};
 
@@ -291,18 +330,21 @@ bool isEmptyValue(const T& v) {
 
 template <class C>
 class FieldTable {
-public:
+  public:
     FieldTable(std::vector<FieldInfo>& fields,
                std::vector<std::pair<std::string, std::function<void(Component&)>>>& ops)
         : fields_(fields), ops_(ops) {}
 
     template <class M, class Base>
-        requires std::derived_from<C, Base>
-    FieldBuilder field(const char* name, M Base::*member) {
+    requires std::derived_from<C, Base> FieldBuilder field(const char* name, M Base::*member) {
         FieldInfo f;
         f.name = name;
         f.type = FieldCodec<M>::typeName();
         f.reference = IsReferenceField<M>::value;
+        if constexpr (std::is_same_v<M, int>) {
+            f.min = std::numeric_limits<int>::min();
+            f.max = std::numeric_limits<int>::max();
+        }
         f.read = [member](Component& c, const json& j, FieldContext& ctx, std::string& err) {
             return FieldCodec<M>::read(j, static_cast<C&>(c).*member, ctx, err);
         };
@@ -318,12 +360,12 @@ public:
 
     // A public operation that on-screen buttons can name as their click handler.
     template <class Base>
-        requires std::derived_from<C, Base>
+    requires std::derived_from<C, Base>
     void operation(const char* name, void (Base::*fn)()) {
         ops_.emplace_back(name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); });
     }
 
-private:
+  private:
     std::vector<FieldInfo>& fields_;
     std::vector<std::pair<std::string, std::function<void(Component&)>>>& ops_;
 };

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/core/json_document.h"
 
 namespace nw {
 
@@ -127,8 +128,9 @@ const json* Loader::prefab(const std::string& name, std::string& err) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    json j = json::parse(ss.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+    json j;
+    if (!parseDocument(ss.str(), path.string(), j, err)) return nullptr;
+    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
         err = path.string() + ": not a prefab (expected {\"objects\": [...]})";
         return nullptr;
     }
@@ -280,19 +282,22 @@ bool Loader::run(const json& doc, std::string& err) {
         std::string terr;
         if (const json* v = pick("position")) {
             vec3 p;
-            if (!FieldCodec<vec3>::read(*v, p, *this, terr))
+            if (!numbersInRange(*v, -kPositionRange, kPositionRange, terr) ||
+                !FieldCodec<vec3>::read(*v, p, *this, terr))
                 return fail(err, &s, "", "position", terr);
             t.setLocalPosition(p);
         }
         if (const json* v = pick("rotation")) {
             quat q;
-            if (!FieldCodec<quat>::read(*v, q, *this, terr))
+            if (!numbersInRange(*v, -kMaxFieldMagnitude, kMaxFieldMagnitude, terr) ||
+                !FieldCodec<quat>::read(*v, q, *this, terr))
                 return fail(err, &s, "", "rotation", terr);
             t.setLocalRotation(q);
         }
         if (const json* v = pick("scale")) {
             vec3 sc;
-            if (!FieldCodec<vec3>::read(*v, sc, *this, terr))
+            if (!numbersInRange(*v, -kScaleRange, kScaleRange, terr) ||
+                !FieldCodec<vec3>::read(*v, sc, *this, terr))
                 return fail(err, &s, "", "scale", terr);
             t.setLocalScale(sc);
         }
@@ -356,14 +361,14 @@ bool Loader::run(const json& doc, std::string& err) {
             const FieldInfo* f = m.type->field(key);
             if (!f) return fail(err, m.spec, m.type->name, key, "no such field");
             std::string ferr;
-            if (!f->read(*m.comp, value, *this, ferr))
+            if (!readField(*f, *m.comp, value, *this, ferr))
                 return fail(err, m.spec, m.type->name, key, ferr);
         }
     }
     for (Spec& s : specs_) {
         if (!s.overrides) continue;
         if (!s.overrides->is_object())
-            return fail(err, &s, "", "overrides", "must map component types to fields");
+            return failOverride(err, s, "", "overrides", "must map component types to fields");
         // Overrides are written on the instance, so their references are read where it is.
         scope_ = outerScope(s.scope);
         for (auto& [tname, fields] : s.overrides->items()) {
@@ -377,14 +382,16 @@ bool Loader::run(const json& doc, std::string& err) {
                         break;
                     }
             if (!target)
-                return fail(err, &s, tname, "",
-                            "override names a component the object does not have");
-            if (!fields.is_object()) return fail(err, &s, tname, "", "override must be an object");
+                return failOverride(err, s, tname, "",
+                                    "override names a component the object does not have");
+            if (!fields.is_object())
+                return failOverride(err, s, tname, "", "override must be an object");
             for (auto& [key, value] : fields.items()) {
                 const FieldInfo* f = type->field(key);
-                if (!f) return fail(err, &s, tname, key, "no such field");
+                if (!f) return failOverride(err, s, tname, key, "no such field");
                 std::string ferr;
-                if (!f->read(*target, value, *this, ferr)) return fail(err, &s, tname, key, ferr);
+                if (!readField(*f, *target, value, *this, ferr))
+                    return failOverride(err, s, tname, key, ferr);
             }
         }
     }

@@ -334,12 +334,12 @@ NavMeshAgent::~NavMeshAgent() {
 }
 
 void NavMeshAgent::describe(FieldTable<NavMeshAgent>& t) {
-    t.field("speed", &NavMeshAgent::speed);
-    t.field("acceleration", &NavMeshAgent::acceleration);
-    t.field("angularSpeed", &NavMeshAgent::angularSpeed);
-    t.field("stoppingDistance", &NavMeshAgent::stoppingDistance);
-    t.field("radius", &NavMeshAgent::radius);
-    t.field("height", &NavMeshAgent::height);
+    t.field("speed", &NavMeshAgent::speed).range(0, kSpeedRange);
+    t.field("acceleration", &NavMeshAgent::acceleration).range(0, 100000);
+    t.field("angularSpeed", &NavMeshAgent::angularSpeed).range(0, 100000);
+    t.field("stoppingDistance", &NavMeshAgent::stoppingDistance).range(0, 1000);
+    t.field("radius", &NavMeshAgent::radius).range(0, 100);
+    t.field("height", &NavMeshAgent::height).range(0, 100);
     t.field("baseOffset", &NavMeshAgent::baseOffset);
 }
 

@@ -90,11 +90,11 @@ CharacterController::CharacterController() {
 }
 
 void CharacterController::describe(FieldTable<CharacterController>& t) {
-    t.field("height", &CharacterController::height);
-    t.field("radius", &CharacterController::radius);
-    t.field("center", &Collider::center);
+    t.field("height", &CharacterController::height).range(0, 100);
+    t.field("radius", &CharacterController::radius).range(0, 100);
+    t.field("center", &Collider::center).range(-100, 100);
     t.field("skinWidth", &CharacterController::skinWidth);
-    t.field("stepOffset", &CharacterController::stepOffset);
+    t.field("stepOffset", &CharacterController::stepOffset).range(0, 100);
     t.field("slopeLimit", &CharacterController::slopeLimit);
 }
 

@@ -131,7 +131,7 @@ void Collider::appendLocal(const glm::mat4& frame, const std::vector<vec3>& loca
 
 void BoxCollider::describe(FieldTable<BoxCollider>& t) {
     describeBase(t);
-    t.field("size", &BoxCollider::size);
+    t.field("size", &BoxCollider::size).range(0, kSizeRange);
 }
 
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(vec3 scale, bool, std::string& err) {
@@ -154,7 +154,7 @@ void BoxCollider::appendTriangles(std::vector<vec3>& p, std::vector<std::uint32_
 
 void SphereCollider::describe(FieldTable<SphereCollider>& t) {
     describeBase(t);
-    t.field("radius", &SphereCollider::radius);
+    t.field("radius", &SphereCollider::radius).range(0, kSizeRange);
 }
 
 std::unique_ptr<btCollisionShape> SphereCollider::makeShape(vec3 scale, bool, std::string& err) {
@@ -182,8 +182,8 @@ void SphereCollider::appendTriangles(std::vector<vec3>& p, std::vector<std::uint
 
 void CapsuleCollider::describe(FieldTable<CapsuleCollider>& t) {
     describeBase(t);
-    t.field("radius", &CapsuleCollider::radius);
-    t.field("height", &CapsuleCollider::height);
+    t.field("radius", &CapsuleCollider::radius).range(0, kSizeRange);
+    t.field("height", &CapsuleCollider::height).range(0, kSizeRange);
     t.field("direction", &CapsuleCollider::direction);
 }
 

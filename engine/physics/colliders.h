@@ -58,8 +58,8 @@ class Collider : public Component {
     template <class C>
     static void describeBase(FieldTable<C>& t) {
         t.field("isTrigger", &Collider::isTrigger);
-        t.field("center", &Collider::center);
-        t.field("contactOffset", &Collider::contactOffset);
+        t.field("center", &Collider::center).range(-kPositionRange, kPositionRange);
+        t.field("contactOffset", &Collider::contactOffset).range(0, 1);
     }
 
   protected:

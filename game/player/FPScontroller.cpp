@@ -25,11 +25,11 @@ constexpr float kLookFrame = 1.0f / 60.0f;
 }  // namespace
 
 void FPScontroller::describe(FieldTable<FPScontroller>& t) {
-    t.field("speedMovie", &FPScontroller::speedMovie);
+    t.field("speedMovie", &FPScontroller::speedMovie).range(0, kSpeedRange);
     t.field("sensetyvity", &FPScontroller::sensetyvity);
     t.field("jump", &FPScontroller::jump);
-    t.field("airGravity", &FPScontroller::airGravity);
-    t.field("groundGravity", &FPScontroller::groundGravity);
+    t.field("airGravity", &FPScontroller::airGravity).range(-kGravityRange, kGravityRange);
+    t.field("groundGravity", &FPScontroller::groundGravity).range(-kGravityRange, kGravityRange);
     t.field("clampAngle", &FPScontroller::clampAngle);
     t.field("_source", &FPScontroller::_source);
     t.field("_source2", &FPScontroller::_source2);

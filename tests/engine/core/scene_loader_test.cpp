@@ -297,6 +297,44 @@ TEST_F(Prefabs, BadInstancesFailWithTheObjectNamed) {
         EXPECT_FALSE(engine_.loadSceneFromJson("x", text, "x.json", err)) << text;
         EXPECT_NE(err.find("object \"p"), std::string::npos) << err;
         EXPECT_NE(err.find(mention), std::string::npos) << err;
+        // Blamed on the scene, where the instance is written, not on the prefab.
+        EXPECT_EQ(err.rfind("x.json:", 0), 0u) << err;
+    }
+}
+
+// Faults in the text itself, and numbers no game value can take, are named where they are
+// written, and the message is logged once.
+TEST_F(Prefabs, FaultsInTheTextAndNumbersOutOfRangeAreNamedWhereTheyAre) {
+    dir_.write("prefabs/typo.json", "{\"objects\": [\n  {\"id\": \"a\",, }\n]}");
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "{\"a\": ";
+    deep += "1" + std::string(100000, '}');
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"{\"objects\": [\n{\"id\": \"a\", \"components\": [{\"type\": \"Recorder\", \"speed\": "
+         "1e999}]}]}",
+         {"s.json (line 2, column", "object \"a\"", "component \"Recorder\"", "field \"speed\"",
+          "1e999"}},
+        {"{\"settings\": " + deep + ", \"objects\": []}", {"s.json", "nests deeper than 64"}},
+        {"{\"objects\": [{\"id\": \"t\", \"prefab\": \"typo\"}]}",
+         {"s.json: object \"t\"", "typo.json (line 2, column 15)", "syntax error"}},
+        {R"({"objects": [{"id": "a", "components": [{"type": "Recorder", "speed": 9.2e18}]}]})",
+         {"object \"a\"", "field \"speed\"", "out of range"}},
+        {R"({"objects": [{"id": "a", "components": [{"type": "Recorder", "count": 99999999999}]}]})",
+         {"field \"count\"", "99999999999"}},
+        {R"({"objects": [{"id": "a", "position": [0, 1e6, 0]}]})",
+         {"field \"position\"", "out of range"}},
+        {R"({"objects": [{"id": "a", "scale": [2147483648, 1, 1]}]})",
+         {"field \"scale\"", "out of range"}},
+        {R"({"objects": [{"id": "p", "prefab": "player", "overrides": {"camera": {"Recorder": {"speed": -1e30}}}}]})",
+         {"s.json: object \"p/camera\"", "field \"speed\"", "out of range"}},
+    };
+    for (const auto& [text, mentions] : cases) {
+        engine_.log() = Log{};
+        engine_.log().quiet = true;
+        std::string err;
+        EXPECT_FALSE(engine_.loadSceneFromJson("x", text, "s.json", err)) << text.substr(0, 80);
+        for (const auto& m : mentions) EXPECT_NE(err.find(m), std::string::npos) << err;
+        EXPECT_EQ(engine_.log().warnings().size(), 1u) << err;
     }
 }
 
