@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "engine/core/input_script.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/gamepad.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -136,6 +138,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
     // The window outlives the engine: the renderer and the interface free their GL objects
     // while the context still exists.
     std::unique_ptr<Window> window;
+    std::unique_ptr<VirtualPad> virtualPad;  // detached before the window goes
     Engine engine(cfg);
     if (!dataWarning.empty()) engine.log().warn(dataWarning);
 
@@ -180,6 +183,15 @@ int runGame(const Options& o, const fs::path& exeDir) {
         }
         engine.input().setScreenSize(window->size());
         if (auto* rs = engine.system<RenderSystem>()) rs->setWindow(window.get());
+        // In a window a script's pad lines play a virtual controller through SDL, which
+        // the window's event pump then reads as it reads a real one.
+        const bool scriptedPad =
+            std::any_of(script.begin(), script.end(),
+                        [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::Pad; });
+        if (!o.headless && scriptedPad) {
+            virtualPad = std::make_unique<VirtualPad>();
+            engine.padFeed = [pad = virtualPad.get()](const PadEvent& e) { pad->apply(e); };
+        }
     } else {
         engine.input().setScreenSize({1920, 1080});
     }

@@ -10,6 +10,7 @@
 #include "game/flow/register.h"
 #include "game/flow/register_screens_extra.h"
 #include "game/items/register.h"
+#include "game/player/pad_bindings.h"
 #include "game/player/register.h"
 #include "game/presentation/register.h"
 #include "game/threats/register.h"
@@ -42,6 +43,7 @@ void installGame(Engine& engine) {
     registerMapAndCutsceneComponents(r);
     registerChapterTwoComponents(r);
     registerClownComponents(r);
+    bindGamepad(engine.input());
 }
 
 }  // namespace nw

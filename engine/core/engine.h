@@ -105,6 +105,9 @@ class Engine {
     // A button's screen-space centre by scene object id, for "press" in input scripts;
     // set by the user-interface system. Empty when the object is missing or hidden.
     std::function<std::optional<vec2>(const std::string& id)> buttonCentre;
+    // Where an input script's "pad" lines go: straight into input() when empty; a windowed
+    // run sets it to a virtual controller, so that they travel the platform's own path.
+    std::function<void(const PadEvent&)> padFeed;
 
   private:
     void sortSystems();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace nw {
 
@@ -50,6 +51,9 @@ void Input::beginFrame() {
     for (Key& k : keys_) k.down = k.up = false;
     mouseDown_ = {};
     mouseUp_ = {};
+    padDown_ = {};
+    padUp_ = {};
+    padAdded_ = padRemoved_ = false;
     touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                   [](const Touch& t) { return t.phase == TouchPhase::Ended; }),
                    touches_.end());
@@ -64,16 +68,25 @@ void Input::beginFrame() {
 }
 
 void Input::keyEvent(std::string_view rawName, bool down) {
-    const std::string name = normalizeKey(rawName);
+    holdKey(normalizeKey(rawName), kKeyboard, down);
+}
+
+void Input::holdKey(std::string_view name, unsigned holder, bool down) {
     Key* k = find(name);
     if (!k) {
-        keys_.push_back(Key{name});
+        keys_.push_back(Key{std::string(name)});
         k = &keys_.back();
     }
-    if (down && !k->held) {
+    const bool was = k->holders != 0;
+    if (down)
+        k->holders |= holder;
+    else
+        k->holders &= ~holder;
+    const bool now = k->holders != 0;
+    if (now && !was) {
         k->held = true;
         k->down = true;
-    } else if (!down && k->held) {
+    } else if (!now && was) {
         k->held = false;
         k->up = true;
     }
@@ -130,13 +143,156 @@ void Input::updateAxes(float dt) {
 }
 
 void Input::releaseAll() {
+    padReleaseAll();
     for (Key& k : keys_)
         if (k.held) {
             k.held = false;
             k.up = true;
         }
+    for (Key& k : keys_) k.holders = 0;
     for (Touch& t : touches_) t.phase = TouchPhase::Ended;
     for (int b = 0; b < 3; ++b) mouseButton(b, false);
+}
+
+// --- Gamepad ----------------------------------------------------------------------------
+
+namespace {
+constexpr std::array<std::string_view, static_cast<std::size_t>(PadButton::Count)> kPadButtons = {
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright"};
+constexpr std::array<std::string_view, static_cast<std::size_t>(PadAxis::Count)> kPadAxes = {
+    "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+constexpr float kTriggerPulled = 0.5f;
+
+bool isTrigger(PadAxis a) {
+    return a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger;
+}
+}  // namespace
+
+bool Input::padButtonByName(std::string_view name, PadButton& out) {
+    for (std::size_t i = 0; i < kPadButtons.size(); ++i)
+        if (kPadButtons[i] == name) {
+            out = static_cast<PadButton>(i);
+            return true;
+        }
+    return false;
+}
+
+bool Input::padAxisByName(std::string_view name, PadAxis& out) {
+    for (std::size_t i = 0; i < kPadAxes.size(); ++i)
+        if (kPadAxes[i] == name) {
+            out = static_cast<PadAxis>(i);
+            return true;
+        }
+    return false;
+}
+
+vec2 Input::padStick(bool left) const {
+    const vec2 v(padAxes_[index(left ? PadAxis::LeftX : PadAxis::RightX)],
+                 padAxes_[index(left ? PadAxis::LeftY : PadAxis::RightY)]);
+    const float len = glm::length(v);
+    if (!(len > kPadDeadZone)) return vec2(0, 0);
+    return v * (std::min(1.0f, (len - kPadDeadZone) / (1.0f - kPadDeadZone)) / len);
+}
+
+void Input::bindPadButton(PadButton b, std::string_view key, bool inMenus) {
+    PadBinding pb;
+    pb.button = b;
+    pb.key = normalizeKey(key);
+    pb.inMenus = inMenus;
+    padBindings_.push_back(std::move(pb));
+}
+
+void Input::bindPadTrigger(PadAxis a, std::string_view key, bool inMenus) {
+    PadBinding pb;
+    pb.trigger = true;
+    pb.axis = a;
+    pb.key = normalizeKey(key);
+    pb.inMenus = inMenus;
+    padBindings_.push_back(std::move(pb));
+}
+
+// Presses and releases the keys that a button or trigger stands for. A key two bindings
+// hold (a shoulder and a trigger both running) goes up only when the last lets go.
+void Input::padBindings(bool trigger, int which, bool held) {
+    for (PadBinding& b : padBindings_) {
+        if (b.trigger != trigger ||
+            (trigger ? static_cast<int>(b.axis) : static_cast<int>(b.button)) != which)
+            continue;
+        if (held && !b.holding && (b.inMenus || !padNavigating_)) {
+            b.holding = true;
+            holdKey(b.key, kPad, true);
+        } else if (!held && b.holding) {
+            b.holding = false;
+            const bool other =
+                std::any_of(padBindings_.begin(), padBindings_.end(),
+                            [&](const PadBinding& o) { return o.holding && o.key == b.key; });
+            if (!other) holdKey(b.key, kPad, false);
+        }
+    }
+}
+
+void Input::padReleaseAll() {
+    for (std::size_t i = 0; i < kButtons; ++i)
+        if (padHeld_[i]) {
+            padHeld_[i] = false;
+            padUp_[i] = true;
+        }
+    padAxes_ = {};
+    for (PadBinding& b : padBindings_)
+        if (b.holding) {
+            b.holding = false;
+            holdKey(b.key, kPad, false);
+        }
+}
+
+void Input::padEvent(const PadEvent& e) {
+    // Events of a pad nobody announced (a script without "pad added") bring it in.
+    if (e.kind != PadEvent::Kind::Added && e.kind != PadEvent::Kind::Removed && padCount_ == 0) {
+        padCount_ = 1;
+        padAdded_ = true;
+    }
+    switch (e.kind) {
+        case PadEvent::Kind::Added:
+            ++padCount_;
+            padAdded_ = true;
+            break;
+        case PadEvent::Kind::Removed:
+            if (padCount_ == 0) break;
+            padRemoved_ = true;
+            if (--padCount_ == 0) padReleaseAll();
+            break;
+        case PadEvent::Kind::Button: {
+            const std::size_t i = index(e.button);
+            if (i >= kButtons || padHeld_[i] == e.down) break;
+            padHeld_[i] = e.down;
+            (e.down ? padDown_ : padUp_)[i] = true;
+            padBindings(false, static_cast<int>(i), e.down);
+            break;
+        }
+        case PadEvent::Kind::Axis: {
+            const std::size_t i = index(e.axis);
+            if (i >= kAxes) break;
+            float v = std::isnan(e.value) ? 0.0f : e.value;
+            v = isTrigger(e.axis) ? std::clamp(v, 0.0f, 1.0f) : std::clamp(v, -1.0f, 1.0f);
+            padAxes_[i] = v;
+            if (isTrigger(e.axis)) padBindings(true, static_cast<int>(i), v > kTriggerPulled);
+            break;
+        }
+    }
 }
 
 }  // namespace nw

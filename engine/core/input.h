@@ -11,6 +11,50 @@ namespace nw {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 
+// A gamepad's buttons and axes, named as SDL's game-controller database names them.
+enum class PadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Count
+};
+enum class PadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
+// One thing a gamepad did: the platform and input scripts speak this.
+struct PadEvent {
+    enum class Kind { Added, Removed, Button, Axis };
+    Kind kind = Kind::Added;
+    PadButton button = PadButton::A;
+    PadAxis axis = PadAxis::LeftX;
+    bool down = false;
+    float value = 0;  // sticks -1..1 with y up positive; triggers 0..1
+
+    static PadEvent ofButton(PadButton b, bool down) {
+        PadEvent e{Kind::Button};
+        e.button = b;
+        e.down = down;
+        return e;
+    }
+    static PadEvent ofAxis(PadAxis a, float v) {
+        PadEvent e{Kind::Axis};
+        e.axis = a;
+        e.value = v;
+        return e;
+    }
+};
+
 struct Touch {
     int fingerId = 0;
     vec2 position{0, 0};  // screen pixels, origin bottom left
@@ -23,7 +67,7 @@ struct Touch {
 // the touch list and the mouse. Fed from SDL in a window and from an input script in
 // headless runs, through the same calls.
 class Input {
-public:
+  public:
     // --- Reading (game code) ---
     bool getKey(std::string_view name) const;
     bool getKeyDown(std::string_view name) const;
@@ -39,6 +83,34 @@ public:
     void setCursorVisible(bool v) { cursorVisible_ = v; }
     vec2 screenSize() const { return screen_; }
 
+    // --- Gamepad (all connected controllers read as one) ---
+    bool padConnected() const { return padCount_ > 0; }
+    bool padAdded() const { return padAdded_; }      // a controller came this frame
+    bool padRemoved() const { return padRemoved_; }  // a controller went this frame
+    bool padButton(PadButton b) const { return padHeld_[index(b)]; }
+    bool padButtonDown(PadButton b) const { return padDown_[index(b)]; }
+    bool padButtonUp(PadButton b) const { return padUp_[index(b)]; }
+    float padAxis(PadAxis a) const { return padAxes_[index(a)]; }
+    // A stick with its dead zone taken out: zero inside kPadDeadZone of the centre, then
+    // rising from 0 so that the full range is still reached at the rim.
+    vec2 padStick(bool left) const;
+    static constexpr float kPadDeadZone = 0.2f;
+
+    // A pad button that stands for a key: the key is held while the button is. `inMenus`
+    // false leaves the press to the interface while it navigates with the pad (below).
+    void bindPadButton(PadButton b, std::string_view key, bool inMenus);
+    // A trigger pulled past half way stands for a key, likewise.
+    void bindPadTrigger(PadAxis a, std::string_view key, bool inMenus);
+    // Set by the interface while a screen it navigates with the pad is up: the buttons
+    // bound with `inMenus` false then press no keys (their releases still do).
+    void setPadNavigating(bool on) { padNavigating_ = on; }
+    bool padNavigating() const { return padNavigating_; }
+
+    // Names of buttons and axes ("a", "dpdown", "leftx", "righttrigger"...); false when
+    // unknown.
+    static bool padButtonByName(std::string_view name, PadButton& out);
+    static bool padAxisByName(std::string_view name, PadAxis& out);
+
     // --- Feeding (platform and script) ---
     // Starts a frame: forgets this frame's downs and ups, drops ended touches.
     void beginFrame();
@@ -53,6 +125,7 @@ public:
     // snapping to 0 when reversed. dt is the unscaled frame time.
     void updateAxes(float dt);
     void releaseAll();
+    void padEvent(const PadEvent& e);
 
     // Set by input scripts ("joystick X Y"): the on-screen joystick reads this instead of
     // its knob while it is set.
@@ -61,11 +134,29 @@ public:
     // Canonical key name for a user-typed one ("Left Shift", "LSHIFT" -> "left shift").
     static std::string normalizeKey(std::string_view name);
 
-private:
+  private:
+    // Who holds a key: the keyboard (and scripts), a pad button, or both.
+    enum Holder : unsigned { kKeyboard = 1, kPad = 2 };
     struct Key {
         std::string name;
+        unsigned holders = 0;
         bool held = false, down = false, up = false;
     };
+    struct PadBinding {
+        bool trigger = false;
+        PadButton button = PadButton::A;
+        PadAxis axis = PadAxis::LeftTrigger;
+        std::string key;
+        bool inMenus = false;
+        bool holding = false;  // this binding holds its key now
+    };
+    template <class E>
+    static std::size_t index(E e) {
+        return static_cast<std::size_t>(e);
+    }
+    void holdKey(std::string_view name, unsigned holder, bool down);
+    void padBindings(bool trigger, int which, bool held);
+    void padReleaseAll();
     Key* find(std::string_view name);
     const Key* find(std::string_view name) const;
     float axisTarget(bool negative, bool positive) const;
@@ -78,6 +169,15 @@ private:
     bool cursorVisible_ = true;
     vec2 screen_{1920, 1080};
     float horizontal_ = 0, vertical_ = 0;
+
+    static constexpr std::size_t kButtons = static_cast<std::size_t>(PadButton::Count);
+    static constexpr std::size_t kAxes = static_cast<std::size_t>(PadAxis::Count);
+    std::array<bool, kButtons> padHeld_{}, padDown_{}, padUp_{};
+    std::array<float, kAxes> padAxes_{};
+    std::vector<PadBinding> padBindings_;
+    int padCount_ = 0;
+    bool padAdded_ = false, padRemoved_ = false;
+    bool padNavigating_ = false;
 };
 
 }  // namespace nw

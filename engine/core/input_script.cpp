@@ -14,6 +14,33 @@ bool number(const std::string& s, double& v) {
     in >> v;
     return in && in.eof() && std::isfinite(v);
 }
+
+// The words after the time: "pad added", "pad button a down", "pad axis leftx -0.5". The
+// reason when they are wrong.
+std::string parsePad(const std::vector<std::string>& w, PadEvent& p) {
+    if (w.size() == 3 && (w[2] == "added" || w[2] == "removed")) {
+        p.kind = w[2] == "added" ? PadEvent::Kind::Added : PadEvent::Kind::Removed;
+        return "";
+    }
+    if (w.size() == 5 && w[2] == "button") {
+        if (!Input::padButtonByName(w[3], p.button)) return "unknown pad button \"" + w[3] + "\"";
+        if (w[4] != "down" && w[4] != "up") return "a pad button goes \"down\" or \"up\"";
+        p.kind = PadEvent::Kind::Button;
+        p.down = w[4] == "down";
+        return "";
+    }
+    if (w.size() == 5 && w[2] == "axis") {
+        double v;
+        if (!Input::padAxisByName(w[3], p.axis)) return "unknown pad axis \"" + w[3] + "\"";
+        const bool trigger = p.axis == PadAxis::LeftTrigger || p.axis == PadAxis::RightTrigger;
+        if (!number(w[4], v) || v > 1 || v < (trigger ? 0 : -1))
+            return "pad sticks go from -1 to 1, triggers from 0 to 1";
+        p.kind = PadEvent::Kind::Axis;
+        p.value = static_cast<float>(v);
+        return "";
+    }
+    return "expected: pad added|removed, pad button NAME down|up or pad axis NAME V";
+}
 }  // namespace
 
 bool parseInputScript(const std::string& text, const std::string& source,
@@ -80,6 +107,9 @@ bool parseInputScript(const std::string& text, const std::string& source,
             if (w.size() != 3) return bad("expected: press OBJECT-ID");
             e.kind = ScriptEvent::Kind::Press;
             e.name = w[2];
+        } else if (verb == "pad") {
+            if (const std::string why = parsePad(w, e.pad); !why.empty()) return bad(why);
+            e.kind = ScriptEvent::Kind::Pad;
         } else {
             return bad("unknown verb \"" + verb + "\"");
         }
@@ -112,6 +142,12 @@ void ScriptPlayer::apply(Engine& engine, double now) {
                 break;
             case ScriptEvent::Kind::Touch:
                 in.touchEvent(e.id, e.phase, e.xy * screen);
+                break;
+            case ScriptEvent::Kind::Pad:
+                if (engine.padFeed)
+                    engine.padFeed(e.pad);
+                else
+                    in.padEvent(e.pad);
                 break;
             case ScriptEvent::Kind::Press: {
                 std::optional<vec2> at;

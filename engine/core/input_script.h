@@ -13,8 +13,12 @@ class Engine;
 //   joystick X Y            (stays until changed)
 //   touch ID down|move|up X Y   (X, Y from 0 to 1 across the screen, origin bottom left)
 //   press OBJECT-ID         (taps the centre of that on-screen button)
+//   pad added | pad removed (a controller is plugged in or pulled out)
+//   pad button NAME down|up (NAME as SDL's controller database names it: a, b, start, dpup...)
+//   pad axis NAME V         (leftx, lefty, rightx, righty from -1 to 1, y up; the triggers
+//                            lefttrigger, righttrigger from 0 to 1; stays until changed)
 struct ScriptEvent {
-    enum class Kind { Key, Joystick, Touch, Press };
+    enum class Kind { Key, Joystick, Touch, Press, Pad };
     double time = 0;
     Kind kind = Kind::Key;
     std::string name;  // key name or object id
@@ -22,6 +26,7 @@ struct ScriptEvent {
     int id = 0;
     TouchPhase phase = TouchPhase::Began;
     vec2 xy{0, 0};
+    PadEvent pad;
     int line = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "engine/core/input.h"
 
@@ -103,6 +104,11 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     gGeneration = ++gLastGeneration;
     gGles = w->gles_;
     w->setVsync(config.vsync && !config.offscreen);
+    if (!config.offscreen) {
+        std::string padErr;
+        if (!w->gamepads_.start(padErr))
+            std::fprintf(stderr, "nightwail: %s; playing without them\n", padErr.c_str());
+    }
     return w;
 }
 
@@ -236,6 +242,7 @@ bool Window::pollEvents(Input& input) {
                 break;
             }
             default:
+                gamepads_.handle(e, input);
                 break;
         }
     }

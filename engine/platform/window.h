@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/platform/gamepad.h"
 
 struct SDL_Window;
 
@@ -31,8 +32,9 @@ class Window {
 
     // Feeds this frame's SDL events into input: keys by the names of input.h, the mouse and
     // touches in pixels with the origin at the bottom left (touch ids from 0 in the order the
-    // fingers went down), and the drawable size. F11 also toggles full screen here. False
-    // once the window has been closed.
+    // fingers went down), game controllers (windows on a display only; see gamepad.h), and
+    // the drawable size. F11 also toggles full screen here. False once the window has been
+    // closed.
     bool pollEvents(Input& input);
     void swap();
     vec2 size() const;  // drawable size in pixels
@@ -57,6 +59,8 @@ class Window {
     mutable int refreshRate_ = 0;        // of the window's display; 0 until asked
     int cursor_ = -1;                    // cursor shown (1) or hidden (0); -1 before the first call
     std::vector<std::int64_t> fingers_;  // SDL finger id by touch id; -1 for a free slot
+    Gamepads gamepads_;                  // not started for offscreen windows: headless runs
+                                         // stay deterministic whatever is plugged in
 };
 
 // The GL context a Window made and still owns: a number that is new for every context, so

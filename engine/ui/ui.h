@@ -218,6 +218,10 @@ class Slider : public UiElement {
     float normalizedValue() const;
     float minValue() const { return minValue_; }
     float maxValue() const { return maxValue_; }
+    bool interactable() const { return interactable_; }
+    // A twentieth of the range up (+1) or down (-1), a whole number at least with
+    // wholeNumbers: how a gamepad moves it.
+    void step(int direction);
     bool dragging() const { return pointer_.has_value(); }
 
   private:
@@ -252,6 +256,22 @@ class Button : public UiElement {
     std::optional<int> pointer_;
 };
 
+// "FocusGroup": makes the buttons and sliders under its object reachable with a gamepad
+// while it shows. The d-pad (or a flick of the left stick) moves the focus to the nearest
+// widget that way, left and right step a focused slider, A clicks the focused button and B
+// clicks `cancel`. Where several groups show, the one drawn last has the pad; a widget that
+// a panel covers (one that would catch a tap at its centre) cannot be reached. The focused
+// widget is outlined while a controller is connected.
+class FocusGroup : public Component {
+  public:
+    static void describe(FieldTable<FocusGroup>& t);
+    void onEnable() override;
+    void onDisable() override;
+
+    GameObject* first = nullptr;  // focused when the group comes up; else the first in order
+    Button* cancel = nullptr;     // what B clicks; none: B does nothing here
+};
+
 // "VirtualJoystick": the on-screen stick. Sits on the ring background (tagged
 // "MobileJoystick"); `knob` is the child that follows the finger, up to `range` reference
 // pixels from the centre. The values come from the press, not from where the knob is put:
@@ -266,7 +286,8 @@ class VirtualJoystick : public UiElement {
     void pointerDrag(const PointerEvent& e) override;
 
     // -1..1 each; with snapping, -1, 0 or 1 by sign (zero stays zero). An input script's
-    // "joystick X Y" (Input::joystickOverride) replaces the stick's own value.
+    // "joystick X Y" (Input::joystickOverride) replaces the stick's own value; a gamepad's
+    // left stick gives it while no finger holds the stick.
     float horizontal() const;
     float vertical() const;
     vec2 rawValue() const { return value_; }
@@ -280,6 +301,7 @@ class VirtualJoystick : public UiElement {
 
   private:
     float axis(float v, bool snap) const;
+    vec2 liveValue() const;
     void release();
     vec2 value_{0, 0};
     std::optional<int> pointer_;
@@ -305,8 +327,9 @@ class UiSystem : public System {
     void sceneUnloading(Scene&) override;
     void beginFrame() override;
     void render() override;
-    // With an event log: the images and texts shown or hidden this frame, and the alphas
-    // that reached 0 or 1.
+    // Whether the next frame's pad presses are the interface's (a focus group shows); with
+    // an event log, the images and texts shown or hidden this frame, and the alphas that
+    // reached 0 or 1.
     void endFrame() override;
 
     // Lays out every canvas now (beginFrame and render do this themselves).
@@ -337,6 +360,11 @@ class UiSystem : public System {
     // The size in pixels that a text takes, unwrapped, at a pixel size.
     vec2 measureText(std::string_view utf8, float pixelSize, bool bold = false);
 
+    // The widget a gamepad has focused (null when no focus group shows).
+    GameObject* focused() const { return focus_; }
+    void addFocusGroup(FocusGroup* g);
+    void removeFocusGroup(FocusGroup* g);
+
     // Pointer events straight in (tests, tools); beginFrame() feeds them from Input.
     void pointerDown(const PointerEvent& e);
     void pointerUp(const PointerEvent& e);
@@ -358,6 +386,10 @@ class UiSystem : public System {
     void layoutNode(GameObject& o, const UiRect& parentRef, float scale, int depth);
     const Node* topAt(vec2 p) const;
     void layoutText(Text& t, const UiRect& r, float scale);
+    void navigate();
+    bool focusable(std::size_t node) const;
+    void moveFocus(vec2 dir);
+    bool groupsShowing() const;
 
     Engine* engine_;
     struct Watch {
@@ -369,10 +401,15 @@ class UiSystem : public System {
     std::vector<Canvas*> canvases_;
     std::vector<Node> nodes_;
     std::vector<Press> presses_;
+    std::vector<FocusGroup*> groups_;
+    std::vector<std::size_t> members_;  // node indices of the focus group that has the pad
+    const FocusGroup* focusGroup_ = nullptr;
+    GameObject* focus_ = nullptr;
+    int stickLatch_ = 0;  // the left stick has flicked and not yet come back (menus)
     std::unique_ptr<Draw> draw_;
 };
 
-// Registers Canvas, RectTransform, Image, Text, Slider, Button and VirtualJoystick, the
+// Registers Canvas, RectTransform, Image, Text, Slider, Button, FocusGroup and VirtualJoystick, the
 // "sprite" asset kind (recipes in content/ui/sprites.json) and the UiSystem, and sets
 // engine.buttonCentre for input scripts.
 void installUi(Engine& engine);

@@ -35,6 +35,7 @@ struct UiStyle {
     Color sliderHandle{0.86f, 0.87f, 0.89f, 1};
     float pressedTint = 0.72f;  // brightness of a held button
     Color shadow{0, 0, 0, 0.6f};
+    Color focus{1.0f, 0.78f, 0.36f, 1};  // the outline of the gamepad's focus
 };
 
 // Everything drawing needs: fonts (also used headless for shaping), the sprite atlas kept
@@ -170,15 +171,33 @@ void UiSystem::removeCanvas(Canvas* c) {
     canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end());
 }
 
+void UiSystem::addFocusGroup(FocusGroup* g) {
+    if (std::find(groups_.begin(), groups_.end(), g) == groups_.end()) groups_.push_back(g);
+}
+void UiSystem::removeFocusGroup(FocusGroup* g) {
+    groups_.erase(std::remove(groups_.begin(), groups_.end(), g), groups_.end());
+    if (focusGroup_ == g) {
+        focusGroup_ = nullptr;
+        focus_ = nullptr;
+    }
+}
+
 void UiSystem::sceneLoaded(Scene&) {
     nodes_.clear();
     presses_.clear();
+    members_.clear();
+    focus_ = nullptr;
+    focusGroup_ = nullptr;
 }
 void UiSystem::sceneUnloading(Scene&) {
     nodes_.clear();
     presses_.clear();
     canvases_.clear();
     watched_.clear();  // the next scene's widgets are new, whatever their ids
+    groups_.clear();
+    members_.clear();
+    focus_ = nullptr;
+    focusGroup_ = nullptr;
 }
 
 std::vector<UiSystem::Shown> UiSystem::imagesAndTexts() {
@@ -194,6 +213,9 @@ std::vector<UiSystem::Shown> UiSystem::imagesAndTexts() {
 }
 
 void UiSystem::endFrame() {
+    // Decided at the end of every frame, after the screens that frame opened or closed: the
+    // next frame's pad presses are then either the interface's or the game's keys.
+    engine_->input().setPadNavigating(groupsShowing());
     EventLog* ev = engine_->events();
     if (!ev) return;
     const unsigned long long frame = engine_->time().frameCount;
@@ -470,6 +492,112 @@ void UiSystem::beginFrame() {
                                          [&](const Touch& t) { return t.fingerId == p.pointerId; });
         if (!present) pointerUp(PointerEvent{p.pointerId, vec2(-1e6f)});
     }
+    navigate();
+}
+
+// --- Gamepad focus ----------------------------------------------------------------------
+
+bool UiSystem::groupsShowing() const {
+    for (const FocusGroup* g : groups_) {
+        bool onCanvas = false, canvasOn = true;
+        for (const Transform* t = &g->transform(); t; t = t->parent())
+            if (const Canvas* c = t->gameObject().getComponent<Canvas>()) {
+                onCanvas = true;
+                canvasOn = canvasOn && c->enabled();
+            }
+        if (onCanvas && canvasOn) return true;
+    }
+    return false;
+}
+
+bool UiSystem::focusable(std::size_t i) const {
+    const Node& n = nodes_[i];
+    if (n.hidden) return false;
+    const Button* b = n.obj->getComponent<Button>();
+    const Slider* sl = n.obj->getComponent<Slider>();
+    const bool usable = (b && b->isActiveAndEnabled() && b->interactable()) ||
+                        (sl && sl->isActiveAndEnabled() && sl->interactable());
+    return usable && topAt(n.rect.centre()) == &n;
+}
+
+void UiSystem::moveFocus(vec2 dir) {
+    const Node* from = nullptr;
+    for (std::size_t i : members_)
+        if (nodes_[i].obj == focus_) from = &nodes_[i];
+    if (!from) return;
+    // The nearest widget that way, straight lines preferred over diagonal ones; none: stay.
+    const vec2 at = from->rect.centre();
+    GameObject* best = nullptr;
+    float bestScore = 0;
+    for (std::size_t i : members_) {
+        const vec2 v = nodes_[i].rect.centre() - at;
+        const float along = glm::dot(v, dir);
+        if (nodes_[i].obj == focus_ || along < 1.0f) continue;
+        const float score = along + 2.0f * std::fabs(v.x * dir.y - v.y * dir.x);
+        if (!best || score < bestScore) best = nodes_[i].obj, bestScore = score;
+    }
+    if (best) focus_ = best;
+}
+
+void UiSystem::navigate() {
+    Input& in = engine_->input();
+    in.setPadNavigating(groupsShowing());
+    // The group drawn last has the pad; its members follow it in draw order, deeper.
+    std::size_t gi = 0;
+    const FocusGroup* group = nullptr;
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        if (const auto* g = nodes_[i].obj->getComponent<FocusGroup>(); g && g->isActiveAndEnabled())
+            gi = i, group = g;
+    members_.clear();
+    if (group)
+        for (std::size_t i = gi;
+             i < nodes_.size() && (i == gi || nodes_[i].depth > nodes_[gi].depth); ++i)
+            if (focusable(i)) members_.push_back(i);
+    const auto isMember = [&](const GameObject* o) {
+        return std::any_of(members_.begin(), members_.end(),
+                           [&](std::size_t i) { return nodes_[i].obj == o; });
+    };
+    // A group that comes up, or a focused widget that goes, puts the focus on the group's
+    // first (else its first reachable widget).
+    if (group != focusGroup_) focusGroup_ = group, focus_ = nullptr;
+    if (focus_ && !isMember(focus_)) focus_ = nullptr;
+    if (!focus_ && group && group->first && isMember(group->first)) focus_ = group->first;
+    if (!focus_ && !members_.empty()) focus_ = nodes_[members_.front()].obj;
+    if (!group || !in.padConnected()) {
+        stickLatch_ = 0;
+        return;
+    }
+
+    // A direction from the d-pad, or from the left stick flicked past 0.6 (once; again only
+    // after it has come back under 0.3).
+    vec2 dir(0, 0);
+    if (in.padButtonDown(PadButton::DpadUp)) dir = vec2(0, 1);
+    if (in.padButtonDown(PadButton::DpadDown)) dir = vec2(0, -1);
+    if (in.padButtonDown(PadButton::DpadLeft)) dir = vec2(-1, 0);
+    if (in.padButtonDown(PadButton::DpadRight)) dir = vec2(1, 0);
+    const vec2 st = in.padStick(true);
+    const float tilt = std::max(std::fabs(st.x), std::fabs(st.y));
+    if (stickLatch_ == 0 && tilt > 0.6f) {
+        stickLatch_ = 1;
+        if (dir == vec2(0, 0))
+            dir = std::fabs(st.x) > std::fabs(st.y) ? vec2(st.x > 0 ? 1 : -1, 0)
+                                                    : vec2(0, st.y > 0 ? 1 : -1);
+    } else if (stickLatch_ != 0 && tilt < 0.3f) {
+        stickLatch_ = 0;
+    }
+    if (dir != vec2(0, 0) && focus_) {
+        Slider* sl = focus_->getComponent<Slider>();
+        if (sl && dir.y == 0)
+            sl->step(dir.x > 0 ? 1 : -1);
+        else
+            moveFocus(dir);
+    }
+    if (in.padButtonDown(PadButton::A) && focus_)
+        if (Button* b = focus_->getComponent<Button>()) b->click();
+    if (in.padButtonDown(PadButton::B) && group->cancel && group->cancel->interactable()) {
+        const Image* img = group->cancel->gameObject().getComponent<Image>();
+        if (group->cancel->isActiveAndEnabled() && (!img || img->enabled())) group->cancel->click();
+    }
 }
 
 // --- Text -------------------------------------------------------------------------------
@@ -634,6 +762,7 @@ void loadStyle(Engine& engine, UiStyle& style) {
     colour("sliderFill", style.sliderFill);
     colour("sliderHandle", style.sliderHandle);
     colour("textShadow", style.shadow);
+    colour("focus", style.focus);
     if (j.contains("pressedTint") && j["pressedTint"].is_number())
         style.pressedTint = j["pressedTint"].get<float>();
 }
@@ -840,6 +969,21 @@ void UiSystem::render() {
         }
     }
 
+    // The gamepad's focus: an outline just outside the widget, on top of everything.
+    if (focus_ && engine_->input().padConnected())
+        for (const Node& n : nodes_)
+            if (n.obj == focus_) {
+                const float t = std::max(2.0f, std::round(6.0f * n.scale));
+                const float gap = std::round(5.0f * n.scale);
+                const vec2 a = n.rect.min - vec2(gap), b = n.rect.max + vec2(gap);
+                const vec4 c = d.style.focus.clamped();
+                d.quad(a.x - t, a.y - t, b.x + t, a.y, white, white, white, white, c, 0);
+                d.quad(a.x - t, b.y, b.x + t, b.y + t, white, white, white, white, c, 0);
+                d.quad(a.x - t, a.y, a.x, b.y, white, white, white, white, c, 0);
+                d.quad(b.x, a.y, b.x + t, b.y, white, white, white, white, c, 0);
+                break;
+            }
+
     if (d.dirtyY1 > d.dirtyY0) {
         d.gl.uploadSprites(d.sprites.data(), Draw::kSpriteAtlas, d.dirtyY0, d.dirtyY1);
         d.dirtyY0 = Draw::kSpriteAtlas, d.dirtyY1 = 0;
@@ -862,6 +1006,7 @@ void installUi(Engine& engine) {
     r.add<Text>("Text");
     r.add<Slider>("Slider");
     r.add<Button>("Button");
+    r.add<FocusGroup>("FocusGroup");
     r.add<VirtualJoystick>("VirtualJoystick");
 
     auto book = std::make_shared<SpriteBook>();

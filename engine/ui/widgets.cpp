@@ -102,6 +102,12 @@ void Slider::setValue(float v) {
     value_ = n;
     onValueChanged_();
 }
+void Slider::step(int direction) {
+    float d = (maxValue_ - minValue_) / 20.0f;
+    if (wholeNumbers_) d = std::max(1.0f, std::round(std::fabs(d)));
+    if (!interactable_) return;
+    setValue(value_ + static_cast<float>(direction) * d);
+}
 float Slider::normalizedValue() const {
     const float span = maxValue_ - minValue_;
     return span == 0 ? 0.0f : clamp01((value_ - minValue_) / span);
@@ -155,6 +161,18 @@ void Button::click() {
     for (const Handler& h : onClick_) h();
 }
 
+// --- FocusGroup -------------------------------------------------------------------------
+void FocusGroup::describe(FieldTable<FocusGroup>& t) {
+    t.field("first", &FocusGroup::first);
+    t.field("cancel", &FocusGroup::cancel);
+}
+void FocusGroup::onEnable() {
+    if (auto* ui = engine().system<UiSystem>()) ui->addFocusGroup(this);
+}
+void FocusGroup::onDisable() {
+    if (auto* ui = engine().system<UiSystem>()) ui->removeFocusGroup(this);
+}
+
 // --- VirtualJoystick --------------------------------------------------------------------
 void VirtualJoystick::describe(FieldTable<VirtualJoystick>& t) {
     t.field("knob", &VirtualJoystick::knob);
@@ -196,15 +214,21 @@ float VirtualJoystick::axis(float v, bool snap) const {
     if (snap) return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f);
     return v;
 }
+vec2 VirtualJoystick::liveValue() const {
+    // A finger on the stick wins; otherwise a gamepad's left stick stands in for it while
+    // the stick is on screen (the pause takes both away).
+    if (pointer_ || !isActiveAndEnabled()) return value_;
+    return engine().input().padStick(true);
+}
 float VirtualJoystick::horizontal() const {
     const auto& o = engine().input().joystickOverride;
     if (!o && axisOptions == AxisOptions::Vertical) return 0;
-    return axis(o ? o->x : value_.x, snapX);
+    return axis(o ? o->x : liveValue().x, snapX);
 }
 float VirtualJoystick::vertical() const {
     const auto& o = engine().input().joystickOverride;
     if (!o && axisOptions == AxisOptions::Horizontal) return 0;
-    return axis(o ? o->y : value_.y, snapY);
+    return axis(o ? o->y : liveValue().y, snapY);
 }
 
 }  // namespace nw

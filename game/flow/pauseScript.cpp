@@ -199,8 +199,9 @@ void pauseScript::update() {
         point->transform().setPosition({p.x, kPointHeight, p.z});
     }
     // 9, 10. sitPC changes only a frame after the pause opens or closes, so the press that
-    // opens the pause is not also seen as closing it.
-    if (in.getKeyDown("escape") && !sitPC) {
+    // opens the pause is not also seen as closing it. A controller pulled out mid-run opens
+    // the pause as "escape" does (and never closes it).
+    if ((in.getKeyDown("escape") || in.padRemoved()) && !sitPC) {
         PauseOn();
         if (FPScontroller* c = controller()) c->coursor = false;
     }

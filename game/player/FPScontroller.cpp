@@ -22,6 +22,9 @@ constexpr float kHandsWalk = 0.3f;
 // A drag turns the view by drag x sensitivity x this, the frame time of 60 frames a second,
 // so the same drag turns the same angle at any frame rate; the time scale still stops it.
 constexpr float kLookFrame = 1.0f / 60.0f;
+// A gamepad's right stick at full tilt turns kPadLook x sensitivity degrees a second: 120
+// at the default view speed 5.
+constexpr float kPadLook = 24.0f;
 }  // namespace
 
 void FPScontroller::describe(FieldTable<FPScontroller>& t) {
@@ -172,11 +175,14 @@ void FPScontroller::update() {
     if (Sit) speedMovie = kCrouchSpeed;
 
     // 7. Look. The drag is already this frame's share of the movement, so it is scaled by
-    // a fixed frame time rather than this frame's. Yaw is never wrapped (intended).
+    // a fixed frame time rather than this frame's; a gamepad's right stick is a rate, scaled
+    // by this frame's time (squared, for fine aim). Yaw is never wrapped (intended).
     const vec2 drag = _field ? _field->TouchDist : vec2(0, 0);
     const float lookDt = engine().time().timeScale * kLookFrame;
-    _angle.x = _angle.x - drag.y * sensetyvity * lookDt;
-    _angle.y = _angle.y + drag.x * sensetyvity * lookDt;
+    const vec2 stick = in.padStick(false);
+    const vec2 pad = stick * glm::length(stick) * kPadLook;
+    _angle.x = _angle.x - drag.y * sensetyvity * lookDt - pad.y * sensetyvity * dt;
+    _angle.y = _angle.y + drag.x * sensetyvity * lookDt + pad.x * sensetyvity * dt;
     _angle.x = glm::clamp(_angle.x, -clampAngle.x, clampAngle.y);
     transform().setRotation(eulerToQuat(vec3(_angle.x, _angle.y, 0)));
 }

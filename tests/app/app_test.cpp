@@ -252,3 +252,36 @@ TEST_F(App, EventLogShowsFootstepAndDropTimings) {
     EXPECT_EQ(takes, (std::map<std::string, int>{{"bolt", 1}, {"key", 1}}));
     EXPECT_EQ(drops, takes);
 }
+
+TEST_F(App, AGamepadStartsChapterOneFromTheMenuAndWalksIt) {
+    // A past the intro screen, down to "Settings" and back up to "Start game", A, A on
+    // chapter one; once the level's loading overlay is gone, a second with the left stick
+    // forward.
+    write(dir_ / "pad.txt",
+          "0.1 pad added\n"
+          "0.15 pad button a down\n0.2 pad button a up\n"
+          "0.3 pad button dpdown down\n0.35 pad button dpdown up\n"
+          "0.4 pad button dpup down\n0.45 pad button dpup up\n"
+          "0.5 pad button a down\n0.55 pad button a up\n"
+          "0.8 pad button a down\n0.85 pad button a up\n"
+          "12 pad axis lefty 1\n13 pad axis lefty 0\n");
+    const fs::path report = dir_ / "r.json";
+    const RunResult r = run("--headless --peaceful --dt 0.05 --seconds 14 --input " +
+                            quote((dir_ / "pad.txt").string()) + " " + data() + " --report " +
+                            quote(report.string()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto j = nlohmann::json::parse(read(report));
+    ASSERT_EQ(j["scenes"].size(), 2u) << j.dump();
+    EXPECT_EQ(j["scenes"][1]["name"], "test 2");
+    EXPECT_NEAR(j["scenes"][1]["at"].get<double>(), 0.8 + 2.8, 0.06) << "chapter one, not two";
+    // The chapter's start, from its scene file.
+    const auto scene =
+        nlohmann::json::parse(read(fs::path(NW_SOURCE_DIR) / "content/scenes/chapter1.json"));
+    std::vector<double> spawn;
+    for (const auto& o : scene["objects"])
+        if (o.value("id", "") == "player") spawn = o["position"].get<std::vector<double>>();
+    ASSERT_EQ(spawn.size(), 3u);
+    const double dx = j["player"][0].get<double>() - spawn[0];
+    const double dz = j["player"][2].get<double>() - spawn[2];
+    EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 3.7, 0.4) << "a second at walking speed";
+}

@@ -144,7 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"0 press\n", 1, "press OBJECT-ID"}, BadScript{"1\n", 1, "verb"},
                       BadScript{"0 key e down\n1e9 key e up\n", 2, "up to a day"},
                       BadScript{"86400.5 key e up\n", 1, "up to a day"},
-                      BadScript{"1e999 key e up\n", 1, "time"}));
+                      BadScript{"1e999 key e up\n", 1, "time"},
+                      BadScript{"0 pad\n", 1, "pad added|removed"},
+                      BadScript{"0 pad button z down\n", 1, "unknown pad button \"z\""},
+                      BadScript{"0 pad button a held\n", 1, "\"down\" or \"up\""},
+                      BadScript{"0 pad axis leftz 1\n", 1, "unknown pad axis"},
+                      BadScript{"0 pad axis lefty -1.5\n", 1, "-1 to 1"},
+                      BadScript{"0 pad axis lefttrigger -0.5\n", 1, "triggers from 0 to 1"}));
 
 TEST_F(EngineTest, InputScriptPlaysIntoInputAtTheRightFrames) {
     const char* text =
@@ -217,6 +223,141 @@ TEST_F(EngineTest, PressOnAHiddenButtonIsIgnoredWithAWarning) {
     EXPECT_EQ(engine_.input().touchCount(), 0);
     ASSERT_EQ(engine_.log().warnings().size(), 1u);
     EXPECT_NE(engine_.log().warnings()[0].find("line 1"), std::string::npos);
+}
+
+// --- Gamepad ------------------------------------------------------------------------------
+
+PadEvent padButton(PadButton b, bool down) {
+    return PadEvent::ofButton(b, down);
+}
+PadEvent padAxis(PadAxis a, float v) {
+    return PadEvent::ofAxis(a, v);
+}
+
+TEST(Gamepad, ButtonsHoldTheirKeysAlongsideTheKeyboard) {
+    Input in;
+    in.bindPadButton(PadButton::A, "e", false);
+    in.bindPadButton(PadButton::RightShoulder, "left shift", false);
+    in.bindPadTrigger(PadAxis::RightTrigger, "Left Shift", false);
+    in.padEvent(PadEvent{PadEvent::Kind::Added});
+    EXPECT_TRUE(in.padConnected());
+    in.beginFrame();
+    in.padEvent(padButton(PadButton::A, true));
+    EXPECT_TRUE(in.getKeyDown("e"));
+    EXPECT_TRUE(in.padButtonDown(PadButton::A));
+    // The keyboard presses the same key: it stays held until both let go.
+    in.beginFrame();
+    in.keyEvent("e", true);
+    EXPECT_FALSE(in.getKeyDown("e"));
+    in.padEvent(padButton(PadButton::A, false));
+    EXPECT_TRUE(in.getKey("e"));
+    EXPECT_FALSE(in.getKeyUp("e"));
+    in.keyEvent("e", false);
+    EXPECT_TRUE(in.getKeyUp("e"));
+    // Shoulder and trigger both run: the key goes up with the last of them.
+    in.beginFrame();
+    in.padEvent(padButton(PadButton::RightShoulder, true));
+    in.padEvent(padAxis(PadAxis::RightTrigger, 0.9f));
+    in.padEvent(padButton(PadButton::RightShoulder, false));
+    EXPECT_TRUE(in.getKey("left shift"));
+    in.padEvent(padAxis(PadAxis::RightTrigger, 0.4f));  // under half way
+    EXPECT_FALSE(in.getKey("left shift"));
+}
+
+TEST(Gamepad, WhileTheInterfaceNavigatesOnlyMenuBindingsPressKeys) {
+    Input in;
+    in.bindPadButton(PadButton::A, "e", false);
+    in.bindPadButton(PadButton::B, "c", false);
+    in.bindPadButton(PadButton::Start, "escape", true);
+    in.padEvent(padButton(PadButton::B, true));  // held from play into the menu
+    in.setPadNavigating(true);
+    in.beginFrame();
+    in.padEvent(padButton(PadButton::A, true));
+    in.padEvent(padButton(PadButton::Start, true));
+    EXPECT_FALSE(in.getKey("e"));
+    EXPECT_TRUE(in.padButtonDown(PadButton::A));  // the interface's to use
+    EXPECT_TRUE(in.getKeyDown("escape"));
+    in.padEvent(padButton(PadButton::B, false));
+    EXPECT_TRUE(in.getKeyUp("c"));  // a release always gets through
+    // Back in play, a press that began in the menu does not turn into a key halfway.
+    in.setPadNavigating(false);
+    in.beginFrame();
+    EXPECT_FALSE(in.getKey("e"));
+    in.padEvent(padButton(PadButton::A, false));
+    in.padEvent(padButton(PadButton::A, true));
+    EXPECT_TRUE(in.getKeyDown("e"));
+}
+
+TEST(Gamepad, SticksHaveADeadZoneAndStillReachTheRim) {
+    struct Case {
+        vec2 raw, want;
+    };
+    const Case cases[] = {
+        {{0.15f, 0.1f}, {0, 0}},  // resting drift reads as centred
+        {{1, 0}, {1, 0}},
+        {{0, -0.6f}, {0, -0.5f}},
+        {{1, 1}, {std::sqrt(0.5f), std::sqrt(0.5f)}},  // the rim, whatever the direction
+    };
+    Input in;
+    for (const Case& c : cases) {
+        in.padEvent(padAxis(PadAxis::RightX, c.raw.x));
+        in.padEvent(padAxis(PadAxis::RightY, c.raw.y));
+        const vec2 v = in.padStick(false);
+        EXPECT_NEAR(v.x, c.want.x, 1e-5f) << c.raw.x << "," << c.raw.y;
+        EXPECT_NEAR(v.y, c.want.y, 1e-5f) << c.raw.x << "," << c.raw.y;
+    }
+    EXPECT_EQ(in.padStick(true), vec2(0, 0));
+    in.padEvent(padAxis(PadAxis::LeftTrigger, 7));
+    EXPECT_EQ(in.padAxis(PadAxis::LeftTrigger), 1);
+}
+
+TEST(Gamepad, PullingTheLastControllerOutLetsGoOfEverything) {
+    Input in;
+    in.bindPadButton(PadButton::A, "e", false);
+    in.padEvent(PadEvent{PadEvent::Kind::Added});
+    in.padEvent(PadEvent{PadEvent::Kind::Added});
+    in.padEvent(padButton(PadButton::A, true));
+    in.padEvent(padAxis(PadAxis::LeftY, 1));
+    in.beginFrame();
+    in.padEvent(PadEvent{PadEvent::Kind::Removed});
+    EXPECT_TRUE(in.padRemoved());
+    EXPECT_TRUE(in.padConnected());  // one is left
+    EXPECT_TRUE(in.getKey("e"));
+    in.beginFrame();
+    EXPECT_FALSE(in.padRemoved());  // seen for one frame
+    in.padEvent(PadEvent{PadEvent::Kind::Removed});
+    EXPECT_FALSE(in.padConnected());
+    EXPECT_TRUE(in.getKeyUp("e"));
+    EXPECT_TRUE(in.padButtonUp(PadButton::A));
+    EXPECT_EQ(in.padStick(true), vec2(0, 0));
+    // Focus lost (releaseAll) forgets the pad's keys too: the next press is a fresh one.
+    in.padEvent(padButton(PadButton::A, true));
+    in.releaseAll();
+    in.beginFrame();
+    in.padEvent(padButton(PadButton::A, true));
+    EXPECT_TRUE(in.getKeyDown("e"));
+}
+
+TEST_F(EngineTest, PadLinesOfAScriptGoToTheFeedWhenOneIsSet) {
+    std::vector<ScriptEvent> events;
+    std::string err;
+    ASSERT_TRUE(parseInputScript("0 pad added\n0 pad button dpdown down\n0 pad axis righty -0.25\n",
+                                 "pad.txt", events, err))
+        << err;
+    ScriptPlayer direct(events);
+    engine_.input().beginFrame();
+    direct.apply(engine_, 0);
+    EXPECT_TRUE(engine_.input().padConnected());
+    EXPECT_TRUE(engine_.input().padButton(PadButton::DpadDown));
+    EXPECT_EQ(engine_.input().padAxis(PadAxis::RightY), -0.25f);
+    std::vector<PadEvent> fed;
+    engine_.padFeed = [&](const PadEvent& e) { fed.push_back(e); };
+    ScriptPlayer fedPlayer(events);
+    fedPlayer.apply(engine_, 0);
+    ASSERT_EQ(fed.size(), 3u);
+    EXPECT_EQ(fed[0].kind, PadEvent::Kind::Added);
+    EXPECT_EQ(fed[1].button, PadButton::DpadDown);
+    EXPECT_EQ(fed[2].axis, PadAxis::RightY);
 }
 
 // --- Options ------------------------------------------------------------------------------

@@ -1,0 +1,113 @@
+// Reaching buttons and sliders with a gamepad: focus groups, the d-pad, A and B.
+#include <gtest/gtest.h>
+
+#include "ui_fixture.h"
+
+namespace nw {
+namespace {
+
+using nlohmann::json;
+using test::button;
+using test::canvasObject;
+using test::Counter;
+using test::widget;
+
+class Focus : public test::UiTest {
+  public:
+    Focus() {
+        json canvas = canvasObject();
+        canvas["components"].push_back(
+            {{"type", "FocusGroup"}, {"first", "#mid"}, {"cancel", "#back:Button"}});
+        load({{{"id", "counter"}, {"components", {{{"type", "Counter"}}}}},
+              {{"id", "other"}, {"components", {{{"type", "Counter"}}}}},
+              canvas,
+              widget("top", "canvas", {0, 200}, {300, 100}, button("#other:Counter.Tap")),
+              widget("mid", "canvas", {0, 0}, {300, 100}, button("#counter:Counter.Tap")),
+              widget("low", "canvas", {0, -200}, {300, 100}, button("#other:Counter.Tap")),
+              widget("back", "canvas", {500, -200}, {200, 100}, button("#counter:Counter.Other")),
+              widget("speed", "canvas", {-600, 0}, {400, 60},
+                     json::array({{{"type", "Slider"}, {"maxValue", 10}, {"value", 5}}})),
+              // A panel over the low button: a tap there would not reach it, nor does the pad.
+              widget("cover", "canvas", {0, -200}, {320, 120},
+                     json::array({{{"type", "Image"}, {"raycastTarget", true}}})),
+              // A dialog over everything, with its own group.
+              widget("dialog", "canvas", {0, 0}, {1920, 1080},
+                     json::array({{{"type", "Image"}, {"raycastTarget", true}},
+                                  {{"type", "FocusGroup"}, {"cancel", "#no:Button"}}})),
+              widget("yes", "dialog", {-200, 0}, {200, 100}, button("#other:Counter.Other")),
+              widget("no", "dialog", {200, 0}, {200, 100}, button("#other:Counter.Other"))});
+        obj("dialog").setActive(false);
+        frame([](Input& in) { in.padEvent(PadEvent{PadEvent::Kind::Added}); });
+    }
+    void press(PadButton b) {
+        frame([&](Input& in) { in.padEvent(PadEvent::ofButton(b, true)); });
+        frame([&](Input& in) { in.padEvent(PadEvent::ofButton(b, false)); });
+    }
+    std::string focused() const { return ui->focused() ? ui->focused()->id() : "(none)"; }
+    Counter& counter() { return get<Counter>("counter"); }
+};
+
+TEST_F(Focus, TheDpadMovesToTheNearestReachableWidgetAndAClicksIt) {
+    EXPECT_EQ(focused(), "mid");  // the group's first
+    EXPECT_TRUE(engine.input().padNavigating());
+    struct Step {
+        PadButton press;
+        const char* then;
+    };
+    const Step steps[] = {
+        {PadButton::DpadUp, "top"},   {PadButton::DpadUp, "top"},     // nothing further up
+        {PadButton::DpadDown, "mid"}, {PadButton::DpadDown, "back"},  // the covered one is skipped
+        {PadButton::DpadLeft, "mid"}, {PadButton::DpadLeft, "speed"},
+    };
+    for (const Step& s : steps) {
+        press(s.press);
+        EXPECT_EQ(focused(), s.then);
+    }
+    // Left and right step a focused slider by a twentieth of its range.
+    Slider& speed = get<Slider>("speed");
+    press(PadButton::DpadLeft);
+    EXPECT_FLOAT_EQ(speed.value(), 4.5f);
+    press(PadButton::DpadRight);
+    press(PadButton::DpadRight);
+    EXPECT_FLOAT_EQ(speed.value(), 5.5f);
+    EXPECT_EQ(focused(), "speed");
+    press(PadButton::A);
+    EXPECT_EQ(counter().taps + get<Counter>("other").taps, 0) << "A on a slider clicks nothing";
+    press(PadButton::DpadUp);
+    EXPECT_EQ(focused(), "top");
+    // A focused widget that goes away hands the focus back to the group's first; A clicks
+    // it, once a press, and B clicks the cancel button wherever the focus is.
+    obj("top").setActive(false);
+    frame();
+    EXPECT_EQ(focused(), "mid");
+    press(PadButton::A);
+    EXPECT_EQ(counter().taps, 1);
+    press(PadButton::B);
+    EXPECT_EQ(counter().others, 1);
+}
+
+TEST_F(Focus, TheGroupOnTopHasThePadUntilItGoes) {
+    obj("dialog").setActive(true);
+    frame();
+    EXPECT_EQ(focused(), "yes");
+    press(PadButton::DpadDown);
+    EXPECT_EQ(focused(), "yes") << "nothing of the group behind is reachable";
+    press(PadButton::DpadRight);
+    EXPECT_EQ(focused(), "no");
+    press(PadButton::B);
+    EXPECT_EQ(get<Counter>("other").others, 1);
+    EXPECT_EQ(counter().others, 0) << "B is the top group's cancel";
+    obj("dialog").setActive(false);
+    frame();
+    EXPECT_EQ(focused(), "mid");
+    // No group shows: the pad's buttons are the game's again.
+    obj("canvas").getComponent<FocusGroup>()->setEnabled(false);
+    frame();
+    EXPECT_EQ(focused(), "(none)");
+    EXPECT_FALSE(engine.input().padNavigating());
+    press(PadButton::A);
+    EXPECT_EQ(counter().taps, 0);
+}
+
+}  // namespace
+}  // namespace nw
