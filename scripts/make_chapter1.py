@@ -200,7 +200,11 @@ obj("yardChain", pos=[GATE_X, 0, GATE_Z], components=[
     {"type": "cepo4ka", "cepo4ka1": "#yardChainLinks", "zamok": "#yardChainLock:Rigidbody",
      "anim": "#yardChainLoose:Animator"}])
 # What vanishes: the chain wound across the gap, and the invisible bar that holds the gap shut.
-obj("yardChainLinks", parent="yardChain", components=[box_collider(size=[0.25, 2.6, 1.7], center=[0, 1.3, 0])])
+# Kinematic, so the bar stays out of the monster's navigation mesh: once the chain is gone it
+# follows the player into the yard.
+obj("yardChainLinks", parent="yardChain", components=[
+    {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+    box_collider(size=[0.25, 2.6, 1.7], center=[0, 1.3, 0])])
 for k, (y, roll) in enumerate([(0.7, 35), (0.7, -35), (1.5, 0), (1.5, 30), (1.5, -30)]):
     visual(f"yardChainLink{k}", "yardChainLinks", "cylinder", "metal", pos=(0, y, 0),
            scale=(0.04, 1.7, 0.04), rot=[roll + 90, 0, 0])
@@ -365,9 +369,10 @@ obj("caught", parent="hud", active=False, components=[
     {"type": "Image", "color": [0.35, 0, 0, 0.25]}])
 
 # --- The siren monster and its patrol -----------------------------------------------------
-# Seven points spread over the level. Its first walk goes silently to patrol4 on the far west
-# side, so a player who moves at once has a head start; patrol7 is on the road by the start.
-PATROL = [(-42, -42), (42, -46), (44, 40), (-46, 14), (-44, -6), (8, 46), (1.5, -27)]
+# Seven points spread over the level, none within 35 m of the start. Its first walk goes
+# silently to patrol4 in the far north-west corner, away from the player, so a player who
+# stands still at the start lives well past the first road draw.
+PATROL = [(-44, -40), (46, -44), (46, 40), (-52, 56), (-46, 0), (10, 50), (30, 0)]
 for k, (x, z) in enumerate(PATROL):
     waypoint(f"patrol{k + 1}", x, z)
 mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
@@ -377,9 +382,10 @@ mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
        "loadpanel": "#caught", "RangeDist": 25}
 for k in range(7):
     mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
-# Slower than the player's run (7), faster than the walk (3.7).
+# Slower than the player's run (7), a little faster than the walk (3.7): a player who runs
+# at the first sight gains on it for the whole bar and loses ground slowly after.
 obj("monster", pos=[-38, 0, 50], prefab="monster",
-    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 5}}})
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 4.2}}})
 
 # --- The clown by the woodpile, north of the road ---------------------------------------
 # It stands in the dark past the log pile, turned toward the bolt: a player who fetches the

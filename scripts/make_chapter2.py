@@ -363,7 +363,9 @@ obj("caught", parent="hud", active=False, components=[
     {"type": "Image", "color": [0.35, 0, 0, 0.25]}])
 
 # --- The siren monster and its patrol -----------------------------------------------------
-PATROL = [(-40, -40), (40, -30), (42, 18), (-42, 18), (-40, -8), (20, 20), (-6, -24)]
+# Seven points spread over the farm, none within 35 m of the start. Its first walk goes
+# silently to patrol4 in the north-east corner by the river, away from the player.
+PATROL = [(-40, -40), (40, -30), (-20, 10), (50, 24), (-40, -8), (20, 20), (-44, 20)]
 for k, (x, z) in enumerate(PATROL):
     waypoint(f"patrol{k + 1}", x, z)
 mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
@@ -373,8 +375,9 @@ mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
        "loadpanel": "#caught", "RangeDist": 25}
 for k in range(7):
     mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
+# Slower than the run, a little faster than the walk.
 obj("monster", pos=[44, 0, 20], prefab="monster",
-    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 5}}})
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 4.2}}})
 
 # --- The clown, in the yard between the farmhouse and the well ---------------------------
 # It stands under the yard's dead lamp, turned toward the tractor: a player who brings the
