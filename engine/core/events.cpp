@@ -198,6 +198,14 @@ void EventLog::chapterEnded(std::string_view scene, int progress) {
     end();
 }
 
+void EventLog::stalker(const GameObject& who, std::string_view state, float distance) {
+    begin("stalker");
+    str("id", idOf(who));
+    str("state", state);
+    num("distance", distance);
+    end();
+}
+
 void EventLog::settingInt(std::string_view key, int value) {
     begin("setting");
     str("key", key);

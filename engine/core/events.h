@@ -22,6 +22,7 @@
 //   caught     by                                            the controls were taken away
 //   killed     by                                            the death screen came up
 //   chapter    scene, progress                               a chapter's goal was reached
+//   stalker    id, state ("standing"|"chasing"|"held"), distance  a follower's state changed
 //   setting    key, value (null once deleted; "*" for all)   a stored setting changed
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +62,7 @@ class EventLog {
     void playerCaught(const GameObject& by);
     void playerKilled(const GameObject& by);
     void chapterEnded(std::string_view scene, int progress);
+    void stalker(const GameObject& who, std::string_view state, float distance);
     void settingInt(std::string_view key, int value);
     void settingFloat(std::string_view key, float value);
     void settingString(std::string_view key, std::string_view value);

@@ -1,6 +1,7 @@
 #include "game/threats/ai_clown.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/events.h"
 #include "engine/core/game_object.h"
 #include "engine/nav/navigation.h"
 #include "engine/physics/physics.h"
@@ -68,6 +69,18 @@ void ai_clown::update() {
         startRun = false;
         if (nav) nav->setEnabled(false);
     }
+    logState();
+}
+
+// Where a frame leaves the clown: never started, chasing, or stopped by a safe zone (it
+// keeps turning then). Told to the event log when it changes.
+void ai_clown::logState() {
+    EventLog* ev = engine().events();
+    if (!ev) return;
+    const char* state = startRun ? "chasing" : povorot ? "held" : "standing";
+    if (state == loggedState_) return;
+    loggedState_ = state;
+    ev->stalker(gameObject(), state, dist);
 }
 
 void ai_clown::viewTest(vec3 self, vec3 target) {

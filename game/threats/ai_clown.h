@@ -34,6 +34,9 @@ class ai_clown : public Component {
 
   private:
     void viewTest(vec3 self, vec3 target);
+    void logState();
+
+    const char* loggedState_ = "standing";  // the state the event log last heard
 };
 
 }  // namespace nw

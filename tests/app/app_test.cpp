@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using nw::testsupport::eventLines;
 using nw::testsupport::quote;
 using nw::testsupport::RunResult;
 
@@ -176,17 +177,6 @@ TEST_F(App, WithoutAUserDataFolderProgressGoesToAFallbackAndItIsSaid) {
     EXPECT_NE(r.output.find("no user data folder"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find((dir_ / "nightwail-").string()), std::string::npos) << r.output;
 }
-
-namespace {
-
-std::vector<nlohmann::json> eventLines(const fs::path& file) {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(read(file));
-    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
-    return out;
-}
-
-}  // namespace
 
 // The scripted walk of the development level, read back from its event log: footstep pairs
 // walking and running, none while a pair still plays, and one drop sound per take.

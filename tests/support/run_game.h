@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,14 @@ inline RunResult nightwail(const std::string& args, const std::filesystem::path&
     std::ifstream in(report);
     r.report = nlohmann::json::parse(in, nullptr, false);
     return r;
+}
+
+// The lines of an event log (--events), parsed.
+inline std::vector<nlohmann::json> eventLines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
 }
 
 inline bool logHas(const nlohmann::json& report, const std::string& line) {

@@ -243,5 +243,30 @@ TEST(Chapter2Walkthrough, PlaysFromTheStartToTheEndScreen) {
     EXPECT_LT(r.report["time"].get<double>(), kWalkthroughBound);
 }
 
+// With threats on, the clown under the yard lamp sees the walkthrough coming up from the
+// tractor, follows it to the well, stops there while the player stands by the well's lamp,
+// and sets off again when the player walks on.
+TEST(Chapter2Walkthrough, TheClownFollowsAndTheWellsLampHoldsItOff) {
+    const fs::path dir = fs::temp_directory_path() / "nw_chapter2_clown";
+    fs::remove_all(dir);
+    const fs::path content = contentWithChapterTwoRoute(dir);
+    const fs::path events = dir / "events.jsonl";
+    const RunResult r =
+        nightwail("--autoplay --seed 7 --scene 'test 3' --seconds 40 --content " +
+                      quote(content.string()) + " --events " + quote(events.string()),
+                  dir / "data");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<std::pair<std::string, double>> states;  // state, distance
+    for (const auto& e : eventLines(events))
+        if (e["kind"] == "stalker" && e["id"] == "clown")
+            states.emplace_back(e["state"], e["distance"].get<double>());
+    ASSERT_GE(states.size(), 3u) << r.output;
+    EXPECT_EQ(states[0].first, "chasing");
+    EXPECT_GT(states[0].second, 8.0) << "seen from across the yard";
+    EXPECT_EQ(states[1].first, "held");
+    EXPECT_LE(states[1].second, 3.0);
+    EXPECT_EQ(states[2].first, "chasing") << "the player walked on";
+}
+
 }  // namespace
 }  // namespace nw
