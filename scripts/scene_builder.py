@@ -119,3 +119,101 @@ class SceneBuilder:
             s = (3.2 - k * 0.8) * rng.uniform(0.9, 1.2)
             self.obj(f"{tid}_crown{k}", parent=tid, pos=[0, h * (0.45 + k * 0.17), 0],
                      scale=[s, h * 0.35, s], components=[self.mesh("cone", "leaves")])
+
+    # --- Shared level pieces (prefabs in content/prefabs) -----------------------------------
+
+    def opening(self, id, stop, yaw, player, interf, figure_pos, figure_target, figure_yaw=0):
+        """The 17 s opening: the bus drives in along the road and stops at `stop` (x, z),
+        heading `yaw`; the figure at figure_pos watches the bus, then turns to
+        figure_target. The player instance must be authored inactive."""
+        self.obj(id, pos=[stop[0], 0, stop[1]], rot=[0, yaw, 0], prefab="opening",
+                 overrides={"opening": {"catscenes": {"player": "#" + player, "interf": interf}}})
+        self.obj(id + "Figure", pos=[figure_pos[0], 0, figure_pos[1]], rot=[0, figure_yaw, 0],
+                 prefab="figure", overrides={
+                     "figure": {"sleshka": {"targetBus": f"#{id}/bus", "target": "#" + figure_target}},
+                     "head": {"sleshka2": {"target": "#" + figure_target}}})
+
+    def rules_screen(self, id, parent, chapter):
+        """The rules screen as the last child of the player's canvas; returns the
+        pauseScript fields that label it (the goal of `chapter`, 1 or 2, only)."""
+        self.obj(id, parent=parent, prefab="rules_screen")
+        return {"pravilo": f"#{id}/title", "naidite" if chapter == 1 else "naidite2": f"#{id}/goal",
+                "continue1": f"#{id}/continueText"}
+
+    def map_view(self, id, parent_ui, point, fov=62):
+        """The map view above the level with its open and close buttons on parent_ui (the
+        level's own part of the player's canvas) and a marker on the level screens' point,
+        which follows the player. Returns the pauseScript fields that belong to it. Draw
+        the map with map_rect."""
+        self.obj(id, pos=[0, 175, 0], prefab="map_view", overrides={
+            "map": {"Mapp": {"mapIcon1": f"#{id}Open:Image", "mapIcon2": f"#{id}Close:Image"}},
+            "camera": {"Camera": {"fieldOfView": fov}}})
+        self.ui_image(id + "Open", parent_ui, (-260, -100), [120, 120], "map", anchor=(1, 1),
+                      onclick=[f"#{id}:Mapp.mapOn"])
+        self.ui_image(id + "Close", parent_ui, (-260, -100), [120, 120], "mapClose", anchor=(1, 1),
+                      enabled=False, onclick=[f"#{id}:Mapp.mapOn2"])
+        self.obj(id + "You", parent=point, scale=[3.2, 0.4, 3.2], components=[self.mesh("sphere", "mapPlayer")])
+        self.obj(id + "YouRing", parent=point, pos=[0, -0.3, 0], scale=[6, 0.1, 6],
+                 components=[self.mesh("cylinder", "mapEdge")])
+        return {"map1": f"#{id}Open:Image", "map2": f"#{id}Close:Image", "map": f"#{id}/camera"}
+
+    def map_rect(self, id, map_id, x, z, sx, sz, material, yaw=0, layer=1, kind="box"):
+        """A flat shape of the map at the level's (x, z); higher layers draw over lower."""
+        return self.obj(id, parent=map_id + "/board", pos=[x, layer * 0.2, z], rot=[0, yaw, 0] if yaw else None,
+                        scale=[sx, 0.1, sz], components=[self.mesh(kind, material)])
+
+    def phone_map(self, id, camera, player, parent_ui):
+        """The phone under the player's view that raises with its own show and hide buttons."""
+        self.obj(id, parent=camera, prefab="phone_map", overrides={"phone": {"PhoneMap": {
+            "thisMapOn": f"#{id}Show:Image", "MapOffing": f"#{id}Hide:Image", "player": "#" + player}}})
+        self.ui_image(id + "Show", parent_ui, (-420, -100), [120, 120], "phone", anchor=(1, 1),
+                      onclick=[f"#{id}:PhoneMap.MapOn"])
+        self.ui_image(id + "Hide", parent_ui, (-420, -100), [120, 120], "phoneDown", anchor=(1, 1),
+                      enabled=False, onclick=[f"#{id}:PhoneMap.MapOff"])
+
+    def edge_zones(self, id, half, depth, notice, height=6):
+        """Notice zones along the inside of the four boundary walls of a square level that
+        runs from -half to half (the walls' inner faces)."""
+        inner = half - depth / 2
+        for k, (x, z, sx, sz) in enumerate([(inner, 0, depth, half * 2), (-inner, 0, depth, half * 2),
+                                            (0, inner, half * 2, depth), (0, -inner, half * 2, depth)]):
+            self.obj(f"{id}{k}", pos=[x, 0, z], prefab="zone_notice", overrides={"zone": {
+                "exitToZone": {"exitText": notice},
+                "BoxCollider": {"size": [sx, height, sz], "center": [0, height / 2, 0]}}})
+
+    def breakable_crate(self, id, x, z, yaw=0, y=0):
+        return self.obj(id, pos=[x, y, z], rot=[0, yaw, 0] if yaw else None, prefab="crate_breakable")
+
+    def hiding_place(self, id, x, z, player, size=(2.4, 1.6, 2.4), yaw=0):
+        """The bunker volume of a low place; build what hides it over it."""
+        return self.obj(id, pos=[x, 0, z], rot=[0, yaw, 0] if yaw else None, prefab="hiding_place",
+                        overrides={"hide": {"bunker": {"sitPlayer": "#" + player},
+                                            "BoxCollider": {"size": list(size), "center": [0, size[1] / 2, 0]}}})
+
+    def flies(self, id, lamp, below=0.35):
+        """Flies circling under a lamp (a child of it)."""
+        return self.obj(id, parent=lamp, pos=[0, -below / 0.22, 0], scale=[1 / 0.18, 1 / 0.22, 1 / 0.18],
+                        prefab="flies")
+
+    def level_screens(self, id, player, item_buttons, car, extra=None, overrides=None):
+        """The level_screens instance with its pauseScript bound to the player prefab's
+        controls and the first item_buttons instance, and the death and end screens' buttons
+        to the car (restart, next chapter, menu). extra: more pauseScript fields; overrides:
+        more overrides of the prefab's objects."""
+        fields = {
+            "player": "#" + player, "GhostJoistick": f"#{player}/joystick", "stick": f"#{player}/knob:RectTransform",
+            "SitDown": f"#{player}/standButton", "SitUp": f"#{player}/crouchButton", "sitOff": f"#{player}/crouchOff",
+            "pricel": f"#{player}/crosshair:Image", "speed": f"#{player}/staminaBar:Image",
+            "speedBack": f"#{player}/staminaBack:Image", "handZan": f"#{player}/busyHint:Text",
+            "hantzanyato": f"#{player}/busyHint:Text", "playerAnim": f"#{player}/hands:Animator"}
+        for k in range(6):
+            fields[f"Take{'' if k == 0 else k}"] = f"#{item_buttons}/take{k}"
+            fields[f"Drop{'' if k == 0 else k}"] = f"#{item_buttons}/drop{k}"
+        fields.update(extra or {})
+        ovr = {"controller": {"pauseScript": fields},
+               "deathRestart": {"Button": {"onClick": [f"#{car}:car.restart"]}},
+               "endContinue": {"Button": {"onClick": [f"#{car}:car.NextLvl"]}},
+               "endRestart": {"Button": {"onClick": [f"#{car}:car.restart"]}},
+               "endExit": {"Button": {"onClick": [f"#{car}:car.Exit"]}}}
+        ovr.update(overrides or {})
+        return self.obj(id, prefab="level_screens", overrides=ovr)

@@ -387,6 +387,13 @@ bool Loader::run(const json& doc, std::string& err) {
             if (!fields.is_object())
                 return failOverride(err, s, tname, "", "override must be an object");
             for (auto& [key, value] : fields.items()) {
+                // As on a component entry, "enabled": false switches the component off.
+                if (key == "enabled" && !type->field(key)) {
+                    if (!value.is_boolean())
+                        return failOverride(err, s, tname, key, "expected true or false");
+                    target->setEnabled(value.get<bool>());
+                    continue;
+                }
                 const FieldInfo* f = type->field(key);
                 if (!f) return failOverride(err, s, tname, key, "no such field");
                 std::string ferr;

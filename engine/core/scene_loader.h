@@ -25,7 +25,8 @@ class Scene;
 //
 // "overrides" maps a prefab object's id ("" or the prefab's root id for the root) to:
 //   - component types with the fields to set on that object's component of the type
-//     (read in the instance's scope, after the prefab's own fields);
+//     (read in the instance's scope, after the prefab's own fields; "enabled": false
+//     switches it off, as on a component entry);
 //   - "active": true or false, the object's own active flag in place of the prefab's (the
 //     instance's own "active" still decides for the root);
 //   - "replace": {"openDoor": "openDoor2"}, components of the prefab object made as another

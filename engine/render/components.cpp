@@ -24,6 +24,7 @@ void Camera::describe(FieldTable<Camera>& t) {
     t.field("clearColor", &Camera::clearColor);
     t.field("clearFlags", &Camera::clearFlags);
     t.field("targetTexture", &Camera::targetSize);
+    t.field("fog", &Camera::fog);
 }
 
 glm::mat4 Camera::viewMatrix() const {

@@ -27,6 +27,7 @@ class Camera : public Component {
     Color clearColor{0.05f, 0.06f, 0.09f, 1};
     ClearFlags clearFlags = ClearFlags::Skybox;  // the night sky is the fog colour
     vec2 targetSize{0, 0};  // scene field "targetTexture": [w, h] makes an own target
+    bool fog = true;        // false: this camera sees through the scene's fog (a map view)
 
     static void describe(FieldTable<Camera>& t);
 

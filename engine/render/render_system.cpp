@@ -703,8 +703,11 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glUniform3f(fw.moonDir, moonDir.x, moonDir.y, moonDir.z);
     glUniform3f(fw.moonColor, moonColor.x, moonColor.y, moonColor.z);
     glUniform3f(fw.fogColor, fog.x, fog.y, fog.z);
-    glUniform2f(fw.fog, settings_.fogStart,
-                1.0f / std::max(settings_.fogEnd - settings_.fogStart, 1e-3f));
+    if (camera.fog)
+        glUniform2f(fw.fog, settings_.fogStart,
+                    1.0f / std::max(settings_.fogEnd - settings_.fogStart, 1e-3f));
+    else
+        glUniform2f(fw.fog, 0, 0);  // no distance ever fogs
     glUniform3f(fw.eye, eye.x, eye.y, eye.z);
     if (lightCount > 0) {
         glUniform4fv(fw.pointPos, lightCount, lightPos);

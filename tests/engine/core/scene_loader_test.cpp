@@ -349,7 +349,8 @@ TEST_F(Prefabs, OverridesSetInnerActiveFlagsAndSwapComponentTypes) {
         {"id": "plain", "prefab": "screen"},
         {"id": "off", "prefab": "screen", "active": true, "overrides": {"": {"active": false}}},
         {"id": "twin", "prefab": "player",
-         "overrides": {"camera": {"replace": {"Recorder": "Echo"}, "Echo": {"speed": 4}}}}
+         "overrides": {"camera": {"replace": {"Recorder": "Echo"}, "Echo": {"speed": 4},
+                                  "Handlers": {"enabled": false}}}}
     ]})");
     EXPECT_TRUE(scene().findById("shown/rules")->activeSelf());
     EXPECT_FALSE(scene().findById("shown/hud")->activeSelf());
@@ -364,6 +365,7 @@ TEST_F(Prefabs, OverridesSetInnerActiveFlagsAndSwapComponentTypes) {
     EXPECT_EQ(echo->label, "cam");  // the prefab's fields, read into the new type
     EXPECT_EQ(echo->target, body);
     EXPECT_EQ(echo->speed, 4);  // then the override, named by the new type
+    EXPECT_FALSE(cam->getComponent<Handlers>()->enabled());
     // The body's own Recorder is untouched; an inner reference to the swapped one follows it.
     ASSERT_NE(body->getComponent<Recorder>(), nullptr);
     dir_.write("prefabs/pinger.json", R"({"objects": [
