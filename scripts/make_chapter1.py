@@ -22,13 +22,22 @@ B = SceneBuilder(digits=3)
 objects = B.objects
 obj, mesh, box_collider, solid_box, visual = B.obj, B.mesh, B.box_collider, B.solid_box, B.visual
 crate, point_light, waypoint, ui_rect = B.crate, B.point_light, B.waypoint, B.ui_rect
+breakable_crate, hiding_place, flies = B.breakable_crate, B.hiding_place, B.flies
 ui_image, ui_text = B.ui_image, B.ui_text
 
 
 # --- Ground, road, bounds -------------------------------------------------------------
 HALF = 60.0
 obj("world", name="World")
-solid_box("ground", [0, -0.5, 0], [HALF * 2 + 20, 1, HALF * 2 + 20], "grass", parent="world")
+# The ground is one slab but for the pit of the house's basement and its stair trench
+# (x 27..37.4, z 15.5..19.5), which it surrounds.
+GROUND = HALF + 10
+PIT = (27.0, 37.4, 15.5, 19.5)  # x0, x1, z0, z1
+for gid, (x0, x1, z0, z1) in {"ground": (-GROUND, PIT[0], -GROUND, GROUND),
+                              "groundE": (PIT[1], GROUND, -GROUND, GROUND),
+                              "groundN": (PIT[0], PIT[1], PIT[3], GROUND),
+                              "groundS": (PIT[0], PIT[1], -GROUND, PIT[2])}.items():
+    solid_box(gid, [(x0 + x1) / 2, -0.5, (z0 + z1) / 2], [x1 - x0, 1, z1 - z0], "grass", parent="world")
 obj("road", parent="world", pos=[0, 0.02, 0], scale=[6, 0.04, HALF * 2 + 20],
     components=[mesh("box", "asphalt")])
 for i, z in enumerate(range(-64, 66, 8)):
@@ -38,6 +47,8 @@ for i, z in enumerate(range(-64, 66, 8)):
 for i, (x, z, sx, sz) in enumerate([(HALF, 0, 1, HALF * 2), (-HALF, 0, 1, HALF * 2),
                                     (0, HALF, HALF * 2, 1), (0, -HALF, HALF * 2, 1)]):
     obj(f"bound{i}", parent="world", pos=[x, 3, z], scale=[sx, 6, sz], components=[box_collider()])
+# Along the inside of each wall a zone shows "I don't need to go there." while the player is in it.
+B.edge_zones("edge", HALF - 0.5, 3.0, "#screens/zoneHint:Text")
 
 # --- Sky light ------------------------------------------------------------------------
 obj("moon", pos=[0, 40, 0], rot=[40, -30, 0],
@@ -50,12 +61,13 @@ DOOR_GAP = 1.6 * DOOR_SCALE
 # --- Buildings ------------------------------------------------------------------------
 
 
-def house(id, cx, cz, w, d, h, door_side_gap, material, roof_material):
+def house(id, cx, cz, w, d, h, door_side_gap, material, roof_material, floor=True):
     """A room with four walls, a floor and a roof; the west wall (-x) has a doorway of
     width door_side_gap centred on the wall."""
     obj(id, parent="world", pos=[cx, 0, cz])
     t = 0.25
-    solid_box(id + "_floor", [0, 0.05, 0], [w, 0.1, d], "planks", parent=id)
+    if floor:
+        solid_box(id + "_floor", [0, 0.05, 0], [w, 0.1, d], "planks", parent=id)
     solid_box(id + "_wallE", [w / 2, h / 2, 0], [t, h, d], material, parent=id)
     solid_box(id + "_wallN", [0, h / 2, d / 2], [w, h, t], material, parent=id)
     solid_box(id + "_wallS", [0, h / 2, -d / 2], [w, h, t], material, parent=id)
@@ -68,7 +80,7 @@ def house(id, cx, cz, w, d, h, door_side_gap, material, roof_material):
 
 # The player stands 3 m tall (eyes at 2.7) and lifts by its step offset (0.45) as it moves,
 # so doorways are 4 m high.
-house("house", 26, 18, 10, 8, 4.8, DOOR_GAP, "darkPlanks", "roof")
+house("house", 26, 18, 10, 8, 4.8, DOOR_GAP, "darkPlanks", "roof", floor=False)
 house("shed", -24, -22, 5, 4, 4.8, 1.6, "planks", "rust")
 
 # --- The chained yard (fence with a gate held by a chain) -------------------------------
@@ -105,8 +117,9 @@ def table(id, x, z, yaw=0, w=1.6, d=0.9, h=0.85):
 
 
 # --- Paths, landmarks and props ---------------------------------------------------------
-for i, (x, z, sx, sz, yaw) in enumerate([(12, 18, 16, 2.2, 0), (-14, 28, 16, 2.0, 0), (-12, -20, 12, 2.0, 8),
-                                         (8, -38, 14, 1.8, -25), (18, -27, 26, 1.8, 30)]):
+PATHS = [(12, 18, 16, 2.2, 0), (-14, 28, 16, 2.0, 0), (-12, -20, 12, 2.0, 8), (8, -38, 14, 1.8, -25),
+         (18, -27, 26, 1.8, 30)]
+for i, (x, z, sx, sz, yaw) in enumerate(PATHS):
     obj(f"path{i}", parent="world", pos=[x, 0.015, z], rot=[0, yaw, 0], scale=[sx, 0.03, sz],
         components=[mesh("box", "dirt")])
 solid_box("porch", [19.9, 0.1, 18], [2.0, 0.2, 3.4], "planks", parent="world")
@@ -115,7 +128,7 @@ obj("houseChimney", parent="world", pos=[29, 5.4, 20], scale=[0.8, 2.4, 0.8],
 # Inside the house: a table with the electrical part, a cupboard, an old television.
 table("houseTable", 28.5, 20.2)
 solid_box("houseCupboard", [30.6, 1.1, 14.6], [0.7, 2.2, 1.6], "darkPlanks", parent="world")
-crate("houseCrate", (23, 15.2), 0.9)
+breakable_crate("houseCrate", 23, 15.2, yaw=10)
 solid_box("tv", [30.5, 0.35, 20.5], [0.7, 0.7, 0.6], "black", parent="world")
 visual("tvScreen", None, "box", "tvScreen", pos=(30.14, 0.38, 20.5), scale=(0.02, 0.5, 0.5))
 # The picnic spot south of the road bend, with a lantern: the door key lies on the table.
@@ -130,8 +143,12 @@ for i in range(5):
     obj(f"log{i}", parent="world", pos=[-10.8 + (i % 3) * 0.55, 0.3 + (i // 3) * 0.5, 36.5],
         rot=[0, 0, 90], scale=[0.5, 1.6, 0.5], components=[mesh("cylinder", "bark"), box_collider()])
 # Crates and barrels about the shed.
-crate("shedCrate", (-23.3, -22.8), 0.8)
-crate("shedCrateOut", (-21, -24.6), 0.9, rot=[0, 25, 0])
+# The chest of drawers against the shed's north wall: the car key lies in its drawer.
+obj("shedChest", pos=[-23.2, 0, -20.45], prefab="drawer", overrides={"drawer": {"comod": {
+    "opencomod": "#shedChestOpen:Image", "closecomod": "#shedChestClose:Image"}}})
+waypoint("shedChestFront", -23.2, -21.9)
+breakable_crate("shedCrateOut", -21, -24.9, yaw=25)
+breakable_crate("stoneCrate", -15.6, -16.8, yaw=-15)
 for i, (x, z) in enumerate([(-21.6, -19.0), (-20.7, -19.4)]):
     obj(f"barrel{i}", parent="world", pos=[x, 0.55, z], scale=[0.6, 1.1, 0.6],
         components=[mesh("cylinder", "rust"), {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
@@ -139,12 +156,46 @@ point_light("shedLamp", [-24, 3.5, -22], [0.55, 0.7, 1.0], 0.9, 6)
 # A yard lantern and some junk inside the yard.
 point_light("yardLantern", [-22.7, 2.45, 30.2], [1.0, 0.6, 0.3], 1.4, 9)
 crate("yardCrate", (-31.5, 31.5), 1.0)
-crate("yardCrate2", (-32, 25), 0.8, rot=[0, 30, 0])
+breakable_crate("yardCrate2", -32, 25, yaw=30)
 # A broken signpost by the road and a lamp post near the car.
 solid_box("signPost", [4.2, 1.2, -20], [0.12, 2.4, 0.12], "wood", parent="world")
 solid_box("signBoard", [4.2, 2.2, -20], [0.05, 0.5, 1.2], "planks", rot=[0, 0, 8], parent="world")
 solid_box("lampPost", [-3.8, 2.5, -8], [0.16, 5, 0.16], "metal", parent="world")
 point_light("roadLamp", [-3.4, 4.9, -8], [0.85, 0.8, 0.65], 1.1, 11)
+
+# Flies circle the lamps.
+for lamp in ("picnicLantern", "shedLamp", "yardLantern", "roadLamp"):
+    flies(lamp + "Flies", lamp)
+
+# --- Hiding places: low places a hunted player crouches into --------------------------------
+# Each cover leaves 2.2 m under it: a crouched player (1.5 m) gets in, a standing one (3 m)
+# does not; the volume reaches a metre beyond the cover so that the player is held low
+# while getting under.
+HIDE_CLEAR = 2.2
+# A fallen trunk lying across two boulders, in the woods west of the road.
+TRUNK = (-15.0, 6.0)
+for k, dx in enumerate([-2.6, 2.6]):
+    obj(f"trunkRock{k}", parent="world", pos=[TRUNK[0] + dx, 1.1, TRUNK[1]], scale=[1.6, 2.2, 1.8],
+        components=[mesh("sphere", "stone"), box_collider(size=[0.8, 1, 0.8])])
+obj("fallenTrunk", parent="world", pos=[TRUNK[0], HIDE_CLEAR + 0.6, TRUNK[1]], rot=[0, 0, 90], scale=[1.2, 7.5, 1.2],
+    components=[mesh("cylinder", "bark"), box_collider(size=[0.8, 1, 0.8])])
+hiding_place("trunkHide", TRUNK[0], TRUNK[1], "player", size=(5.0, 2.0, 3.4))
+# The wreck of a van on blocks by the road north of the car.
+WRECK = (-8.5, 4.0)
+solid_box("wreckBody", [WRECK[0], HIDE_CLEAR + 0.8, WRECK[1]], [2.6, 1.6, 6.5], "rust", rot=[0, 8, 3], parent="world")
+solid_box("wreckCab", [WRECK[0] + 0.45, HIDE_CLEAR + 1.9, WRECK[1] + 2.2], [2.3, 0.9, 1.7], "rust", rot=[0, 8, 3],
+          parent="world")
+for k, (dx, dz) in enumerate([(-1.0, -2.6), (1.0, -2.6), (-1.0, 2.6), (1.0, 2.6)]):
+    solid_box(f"wreckBlock{k}", [WRECK[0] + dx, HIDE_CLEAR / 2, WRECK[1] + dz], [0.5, HIDE_CLEAR, 0.5], "concrete",
+              parent="world")
+hiding_place("wreckHide", WRECK[0], WRECK[1], "player", size=(4.0, 2.0, 8.0), yaw=8)
+# The hut's raised porch on its north side.
+PORCH = (36.25, -26.2)
+solid_box("hutPorch", [PORCH[0], HIDE_CLEAR + 0.1, PORCH[1]], [4.6, 0.2, 3.0], "planks", parent="world")
+for k, (dx, dz) in enumerate([(-2.1, -1.3), (2.1, -1.3), (-2.1, 1.3), (2.1, 1.3)]):
+    solid_box(f"hutPorchPost{k}", [PORCH[0] + dx, HIDE_CLEAR / 2, PORCH[1] + dz], [0.18, HIDE_CLEAR, 0.18], "darkPlanks",
+              parent="world")
+hiding_place("porchHide", PORCH[0], PORCH[1] + 0.4, "player", size=(4.4, 2.0, 4.4))
 
 # --- The house door, held by a padlock ----------------------------------------------------
 # The door frames sit in the west doorways; yaw -90 puts the door's front (+Z) outside (-X)
@@ -155,6 +206,7 @@ obj("houseDoor", pos=[21, 0, 18], rot=[0, -90, 0], scale=[DOOR_SCALE] * 3, prefa
 obj("housePadlock", pos=[20.74, 1.76, 18.77], rot=[0, -90, 0], prefab="door_padlock",
     overrides={"padlock": {"zamok": {"key": "#doorKey"}}})
 point_light("porchLamp", [20.55, 3.75, 19.7], [1.0, 0.72, 0.42], 1.6, 10)
+flies("porchLampFlies", "porchLamp")
 waypoint("houseDoorFront", 19.2, 18)
 waypoint("houseInside", 22.8, 18)
 
@@ -179,6 +231,70 @@ for bid, btype, by, roll in BOARDS:
 waypoint("hutFront", 31.6, -30)
 waypoint("hutInside", 35.2, -30)
 crate("hutCrate", (37.4, -30.6), 0.9)
+
+# --- The house floor and the basement under it --------------------------------------------
+# The east part of the house floor (x 27..31, z 15.5..19.5) is the basement's ceiling. Its
+# middle gives way under the player (Proval_podval, armed); the basement's way out is a
+# stair that climbs east under the house wall into an open trench beside the house.
+BX0, BX1, BZ0, BZ1 = 27.0, 31.0, 15.5, 19.5
+BASE_Y = -3.6  # the basement's floor
+HOLE = (28.2, 29.8, 16.7, 18.3)  # the part that gives way
+for fid, (x0, x1, z0, z1) in {"houseFloorW": (21, BX0, 14, 22), "houseFloorN": (BX0, 31, BZ1, 22),
+                              "houseFloorS": (BX0, 31, 14, BZ0)}.items():
+    solid_box(fid, [(x0 + x1) / 2, 0.05, (z0 + z1) / 2], [x1 - x0, 0.1, z1 - z0], "planks", parent="world")
+
+
+def floor_with_hole(id, parent, area, hole, material, y=0.05, t=0.1):
+    """Four boards of floor around a hole: (x0, x1, z0, z1) both."""
+    x0, x1, z0, z1 = area
+    hx0, hx1, hz0, hz1 = hole
+    for k, (a, b, c, d) in enumerate([(x0, hx0, z0, z1), (hx1, x1, z0, z1), (hx0, hx1, z0, hz0), (hx0, hx1, hz1, z1)]):
+        solid_box(f"{id}{k}", [(a + b) / 2, y, (c + d) / 2], [b - a, t, d - c], material, parent=parent)
+
+
+obj("basementFloorIntact", parent="world")
+solid_box("basementCeiling", [(BX0 + BX1) / 2, 0.05, (BZ0 + BZ1) / 2], [BX1 - BX0, 0.1, BZ1 - BZ0], "planks",
+          parent="basementFloorIntact")
+visual("weakBoards", "basementFloorIntact", "box", "darkPlanks", pos=((HOLE[0] + HOLE[1]) / 2, 0.102, (HOLE[2] + HOLE[3]) / 2),
+       scale=(HOLE[1] - HOLE[0] - 0.1, 0.004, HOLE[3] - HOLE[2] - 0.1))
+obj("basementFloorBroken", parent="world", active=False)
+floor_with_hole("basementRim", "basementFloorBroken", (BX0, BX1, BZ0, BZ1), HOLE, "planks")
+for k, (x, z, roll) in enumerate([(28.5, 17.0, 35), (29.4, 18.0, -40)]):
+    visual(f"brokenBoard{k}", "basementFloorBroken", "box", "darkPlanks", pos=(x, -0.4, z), scale=(0.9, 0.05, 0.25),
+           rot=[0, 20 + k * 50, roll])
+obj("basementTrap", pos=[(HOLE[0] + HOLE[1]) / 2, 0.6, (HOLE[2] + HOLE[3]) / 2], components=[
+    box_collider(trigger=True, size=[HOLE[1] - HOLE[0] - 0.2, 1.0, HOLE[3] - HOLE[2] - 0.2]),
+    {"type": "Proval_podval", "pol": "#basementFloorIntact", "pol_dirka": "#basementFloorBroken", "startbreak": True}])
+obj("basementTrapSound", parent="basementTrap", components=[
+    {"type": "AudioSource", "clip": "asset:clip/boardCreak", "minDistance": 2, "maxDistance": 25}])
+# The pit: floor and walls below the ground; the east wall leaves the stair's passage.
+PASS_Z0, PASS_Z1 = 16.6, 18.4
+obj("basement", parent="world")
+DEPTH = -BASE_Y
+solid_box("basementFloor", [(BX0 + BX1) / 2, BASE_Y - 0.1, (BZ0 + BZ1) / 2], [BX1 - BX0, 0.2, BZ1 - BZ0],
+          "concrete", parent="basement")
+for wid, (x0, x1, z0, z1) in {"W": (BX0 - 0.25, BX0, BZ0, BZ1), "N": (BX0, BX1, BZ1, BZ1 + 0.25),
+                              "S": (BX0, BX1, BZ0 - 0.25, BZ0), "E1": (BX1, BX1 + 0.25, BZ0, PASS_Z0),
+                              "E2": (BX1, BX1 + 0.25, PASS_Z1, BZ1)}.items():
+    solid_box("basementWall" + wid, [(x0 + x1) / 2, BASE_Y / 2, (z0 + z1) / 2], [x1 - x0, DEPTH, z1 - z0],
+              "concrete", parent="basement")
+# The stair: twelve steps of 0.3 m climb east from the passage to the ground at x 37.4.
+STEP_RUN, STEP_RISE, STAIR_X = 0.5, 0.3, 31.4
+for k in range(12):
+    top = BASE_Y + STEP_RISE * (k + 1)
+    x0 = STAIR_X + k * STEP_RUN
+    solid_box(f"basementStep{k}", [(x0 + PIT[1]) / 2, (top + BASE_Y) / 2, (PASS_Z0 + PASS_Z1) / 2],
+              [PIT[1] - x0, top - BASE_Y, PASS_Z1 - PASS_Z0], "concrete", parent="basement")
+solid_box("basementPassageFloor", [(BX1 + STAIR_X) / 2, BASE_Y - 0.1, (PASS_Z0 + PASS_Z1) / 2],
+          [STAIR_X - BX1 + 0.25, 0.2, PASS_Z1 - PASS_Z0], "concrete", parent="basement")
+for k, (z0, z1) in enumerate([(BZ0, PASS_Z0), (PASS_Z1, BZ1)]):
+    # Beside the trench the ground is solid again, with a retaining wall facing the stair.
+    solid_box(f"trenchFill{k}", [(BX1 + 0.25 + PIT[1]) / 2, BASE_Y / 2, (z0 + z1) / 2],
+              [PIT[1] - BX1 - 0.25, DEPTH, z1 - z0], "concrete", parent="basement")
+point_light("basementLamp", [29.6, -1.0, 15.9], [0.7, 0.75, 0.9], 0.9, 7)
+waypoint("basementTrapWay", (HOLE[0] + HOLE[1]) / 2, (HOLE[2] + HOLE[3]) / 2)
+waypoint("basementBottom", 30.4, 17.5, y=BASE_Y)
+waypoint("basementStairTop", 38.3, 17.5)
 
 # --- The shed doorway, barred by a grate -------------------------------------------------
 GRATE_X, GRATE_Z = -26.5, -22
@@ -231,9 +347,18 @@ ITEMS = {
     "bolt": ("podborBolt", "bolt", [-8.6, 0.2, 35.2], [0.06, 0.06, 0.22], "metal", ("itemBtns", 2)),
     "canister": ("podborCanistra", "canister", [-29.5, 0.3, 29.5], [0.35, 0.45, 0.2], "itemRed", ("itemBtns", 3)),
     "crowbar": ("podborMont", "crowbar", [29.5, 0.15, -25], [0.06, 0.06, 0.9], "rust", ("itemBtns", 4)),
-    "stone": ("podborStone", "stone", [-18.8, 0.2, -16.5], [0.3, 0.22, 0.26], "stone", ("itemBtns", 5)),
-    "carKey": ("podborAutokey", "carKey", [-23.3, 0.835, -22.8], [0.06, 0.03, 0.16], "itemBlue", ("itemBtns2", 0)),
+    "stone": ("podborStone", "stone", [-17.6, 0.2, -14.6], [0.3, 0.22, 0.26], "stone", ("itemBtns", 5)),
+    # In the shed's drawer: its position is in the drawer's frame, and it rides with it.
+    "carKey": ("podborAutokey", "carKey", [0, -0.135, -0.05], [0.06, 0.03, 0.16], "itemBlue", ("itemBtns2", 0)),
 }
+ITEM_PARENT = {"carKey": "shedChest/drawer"}
+# The canister and the crowbar change scale as they are taken (0.05, 0.15) and dropped (1, 2
+# while still under the hand point). Their hand point is scaled by 0.1, so that they lie at
+# 0.1 and 0.2 and show in the hand at about half their size on the ground; each is authored
+# at the scale its drops give it. Sizes below are in metres as they lie.
+HAND_SCALE = 0.1
+ITEM_SCALE = {"canister": 1 * HAND_SCALE, "crowbar": 2 * HAND_SCALE}
+ITEM_HAND = {"canister": "handScaled", "crowbar": "handScaled"}
 # Each member's references to the rest of its chapter group, by its own field names.
 GROUP = {
     "podborKey": {"bolt": "bolt", "stone": "stone", "electro": "electro", "Canistra": "canister",
@@ -266,8 +391,20 @@ MODELS = {
     "stone": [("sphere", (0, 0, 0), (0.3, 0.22, 0.26), None)],
     "carKey": [("box", (0, 0, -0.05), (0.05, 0.03, 0.06), "black"), ("box", (0, 0, 0.035), (0.018, 0.012, 0.1), None)],
 }
+# A small bright part on each, so that a thrown item stays findable in the grass at night.
+GLINTS = {
+    "doorKey": ("cylinder", (0, 0.011, -0.08), (0.045, 0.004, 0.045)),
+    "electro": ("box", (0, 0.101, -0.06), (0.2, 0.004, 0.06)),
+    "bolt": ("cylinder", (0, 0, -0.096), (0.04, 0.004, 0.04), [90, 0, 0]),
+    "canister": ("box", (0, 0.05, -0.101), (0.3, 0.05, 0.004)),
+    "crowbar": ("box", (0, 0.018, -0.3), (0.02, 0.004, 0.2)),
+    "stone": ("sphere", (0.06, 0.09, 0.02), (0.08, 0.04, 0.07)),
+    "carKey": ("box", (0, 0.016, -0.05), (0.03, 0.004, 0.03)),
+}
+obj("handScaled", parent="player/camera", pos=[0.28, -0.3, 0.95], scale=[HAND_SCALE] * 3)
 for iid, (ctype, sprite, pos, size, material, (btns, slot)) in ITEMS.items():
-    comp = {"type": ctype, "player": "#player/hand", "take": f"#{btns}/take{slot}:Image",
+    sc = ITEM_SCALE.get(iid, 1.0)
+    comp = {"type": ctype, "player": "#" + ITEM_HAND.get(iid, "player/hand"), "take": f"#{btns}/take{slot}:Image",
             "drop": f"#{btns}/drop{slot}:Image", "dropAudio": "asset:clip/drop", "zanyato": "#player/busyHint",
             "e": f"#{btns}/e{slot}:Text"}
     for field, other in GROUP[ctype].items():
@@ -278,17 +415,21 @@ for iid, (ctype, sprite, pos, size, material, (btns, slot)) in ITEMS.items():
             comp["resh" if k == 0 else f"resh{k}"] = f"#grate{k}:Rigidbody"
             comp["reshCol" if k == 0 else f"reshCol{k}"] = f"#grate{k}:BoxCollider"
         comp["crash"] = "#grateSound:AudioSource"
-    obj(iid, pos=pos, rot=[0, 30 if iid != "carKey" else 0, 0], components=[
-        # Thrown items are swept, so a throw at a high frame rate cannot tunnel through walls.
-        {"type": "Rigidbody", "mass": 1, "collisionDetection": "continuous"},
-        box_collider(size=size),  # the solid collider comes first: it is the item's own
-        {"type": "SphereCollider", "isTrigger": True, "radius": 3.2},
-        {"type": "AudioSource", "clip": "asset:clip/take"},
-        comp])
-    for k, part in enumerate(MODELS[iid]):
+    body = {"type": "Rigidbody", "mass": 1, "collisionDetection": "continuous"}
+    if iid in ITEM_PARENT:
+        body["isKinematic"] = True  # rides with its drawer until first dropped
+    obj(iid, parent=ITEM_PARENT.get(iid), pos=pos, rot=[0, 30 if iid != "carKey" else 0, 0],
+        scale=[sc] * 3 if sc != 1 else None, components=[
+            # Thrown items are swept, so a throw at a high frame rate cannot tunnel through walls.
+            body,
+            box_collider(size=[v / sc for v in size]),  # the solid collider comes first: the item's own
+            {"type": "SphereCollider", "isTrigger": True, "radius": 3.2 / sc},
+            {"type": "AudioSource", "clip": "asset:clip/take"},
+            comp])
+    for k, part in enumerate(MODELS[iid] + [GLINTS[iid][:1] + GLINTS[iid][1:3] + ("itemGlint",) + GLINTS[iid][3:]]):
         kind, ppos, pscale, pmat = part[:4]
-        visual(f"{iid}_model{k}", iid, kind, pmat or material, pos=ppos, scale=pscale,
-               rot=part[4] if len(part) > 4 else None)
+        visual(f"{iid}_model{k}", iid, kind, pmat or material, pos=[v / sc for v in ppos],
+               scale=[v / sc for v in pscale], rot=part[4] if len(part) > 4 else None)
 
 # --- The candy and the pizza notice -------------------------------------------------------
 obj("candy", pos=[37.4, 1.05, -30.6], components=[{"type": "SphereCollider", "isTrigger": True, "radius": 2.6},
@@ -310,31 +451,26 @@ obj("car", pos=CAR, rot=[0, 6, 0], prefab="car", overrides={"car": {"car": {
     "car1": "#car1:Image", "car2": "#car2:Image", "car3": "#car3:Image",
     "carCrest1": "#carCrest1:Image", "carCrest2": "#carCrest2:Image", "carCrest3": "#carCrest3:Image",
     "canistra": "#canister", "electro": "#electro", "carkey": "#carKey", "player": "#player",
-    "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/canvas", "DeathText": "#screens/endScreen",
+    # The end screen alone goes when Restart or Continue is chosen: the loading screen
+    # beside it on the same canvas must stay to show.
+    "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/endScreen", "DeathText": "#screens/endScreen",
     "numberload": "#screens/percent:Text", "loadscene": "#screens/loading:Animator",
     "loadscene1": "#screens/loading", "disable1": "#hud", "disable2": "#monster", "disable3": "#player/ui",
     "disable4": "#screens/pauseButton"}}})
 
 # --- The player, their screens and on-screen controls -------------------------------------
-START = [0, 0, -31]
-obj("player", pos=START, prefab="player", overrides={"player": {"crimmer_script": {"clown": "#monster"}}})
+# The player steps off the bus at the stop on the east verge; inactive until the opening ends.
+START = [4.6, 0, -31]
+obj("player", pos=START, prefab="player", active=False,
+    overrides={"player": {"crimmer_script": {"clown": "#monster"}}, "ui": {"Canvas": {"enabled": False}}})
 obj("deathView", parent="player/camera", components=[{"type": "Animator", "controller": "asset:anim/playerDeath"},
                                                      {"type": "AudioSource", "spatial": False}])
 obj("heartbeat", parent="player", components=[{"type": "AudioSource", "clip": "asset:clip/heartbeat",
                                                 "spatial": False}])
 obj("glitchOverlay", components=[{"type": "ScreenOverlay", "material": "asset:material/glitch"}])
-slots = {f"Take{'' if k == 0 else k}": f"#itemBtns/take{k}" for k in range(6)}
-slots.update({f"Drop{'' if k == 0 else k}": f"#itemBtns/drop{k}" for k in range(6)})
-obj("screens", prefab="level_screens", overrides={
-    "controller": {"pauseScript": dict({
-        "player": "#player", "GhostJoistick": "#player/joystick", "stick": "#player/knob:RectTransform",
-        "SitDown": "#player/standButton", "SitUp": "#player/crouchButton", "sitOff": "#player/crouchOff",
-        "pricel": "#player/crosshair:Image", "speed": "#player/staminaBar:Image",
-        "speedBack": "#player/staminaBack:Image", "handZan": "#player/busyHint:Text",
-        "hantzanyato": "#player/busyHint:Text", "playerAnim": "#player/hands:Animator"}, **slots)},
-    "deathRestart": {"Button": {"onClick": ["#car:car.restart"]}},
-    "endContinue": {"Button": {"onClick": ["#car:car.NextLvl"]}},
-    "endRestart": {"Button": {"onClick": ["#car:car.restart"]}}})
+# The opening: the bus stops beside the player's place; across the road a figure watches it,
+# and turns to the player when control passes.
+B.opening("opening", (1.5, -31), 0, "player", "#player/ui:Canvas", (8.5, -28.5), "player/camera", figure_yaw=-60)
 
 
 def item_buttons(inst, members):
@@ -355,9 +491,9 @@ item_buttons("itemBtns2", {0: "carKey"})
 obj("hud", parent="player/ui", components=[
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}])
 for d in ("houseDoor", "hutDoor"):
-    ui_image(d + "Btn", "hud", (380, -120), [170, 170], "roundButton", enabled=False,
+    ui_image(d + "Btn", "hud", (380, -120), [170, 170], "door", enabled=False,
              onclick=[f"#{d}/pivot:openDoor.OnClickDoor"])
-    ui_text(d + "Hint", "hud", (380, -240), [200, 60], "[E]", enabled=False)
+    ui_text(d + "Hint", "hud", (380, -260), [260, 100], "[E]", font=76, enabled=False)
 ui_image("candyTake", "hud", (-380, -120), [170, 170], "hand", enabled=False, active=False,
          onclick=["#candy:takeScript.takes"])
 obj("carPanel", parent="hud", pos=[0, 420, 0])
@@ -367,6 +503,20 @@ for k, sprite in enumerate(["canister", "electric", "carKey"]):
 obj("caught", parent="hud", active=False, components=[
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
     {"type": "Image", "color": [0.35, 0, 0, 0.25]}])
+# The drawer's two buttons.
+ui_image("shedChestOpen", "hud", (-380, 640), [170, 170], "drawerOpen", anchor=(1, 0), enabled=False,
+         onclick=["#shedChest/drawer:comod.onClick"])
+ui_image("shedChestClose", "hud", (-380, 640), [170, 170], "drawerClose", anchor=(1, 0), enabled=False,
+         onclick=["#shedChest/drawer:comod.onClick2"])
+# The map view over the level, and the phone that shows it under the player's view.
+MAP_FIELDS = B.map_view("map", "hud", "screens/point")
+B.phone_map("phone", "player/camera", "player", "hud")
+# Last on the player's canvas, over every control: the rules screen.
+RULES_FIELDS = B.rules_screen("rules", "player/ui", 1)
+obj("timer", components=[{"type": "timer"}])
+
+# The level's screens and their controller, over the player's canvas.
+B.level_screens("screens", "player", "itemBtns", "car", extra=dict(**MAP_FIELDS, **RULES_FIELDS))
 
 # --- The siren monster and its patrol -----------------------------------------------------
 # Seven points spread over the level, none within 35 m of the start. Its first walk goes
@@ -407,8 +557,10 @@ keep_out = [  # (x, z, radius): road, buildings, yard, car, paths
     (26, 18, 9), (-24, -22, 6), (YX, YZ, 9), (0, -10, 6), (14, 18, 5), (-16, -22, 4),
     (-20, 28, 4), (-10, 35, 3), (35, -30, 4), (15, -40, 4), (-4.5, -6, 3),
     # items, obstacles and the ways to them
-    (-19, -17, 3), (29.5, -25, 3), (36.25, -30, 5.5), (31, -30, 3), (1.6, -12, 5), (18.6, 14.2, 3),
+    (-17.6, -14.6, 3), (-15.6, -16.8, 2), (29.5, -25, 3), (36.25, -30, 5.5), (31, -30, 3), (1.6, -12, 5), (18.6, 14.2, 3),
     (-29, -22, 3.5), (-20.5, 28, 3), (20, -33, 3), (8, -37, 3),
+    # hiding places, the basement's stair, the opening's figure and shot
+    (TRUNK[0], TRUNK[1], 5.5), (WRECK[0], WRECK[1], 5.5), (35, 17.5, 3.5), (8.5, -28.5, 2.5), (-6, -21, 2.5),
 ] + [(x, z, 2.5) for x, z in PATROL]
 
 
@@ -420,6 +572,7 @@ def free(x, z):
 
 trees = 0
 attempts = 0
+tree_spots = []
 while trees < 140 and attempts < 5000:
     attempts += 1
     x = rng.uniform(-HALF + 1.5, HALF - 1.5)
@@ -428,7 +581,22 @@ while trees < 140 and attempts < 5000:
         continue
     B.pine(f"tree{trees}", x, z, rng)
     keep_out.append((x, z, 2.2))
+    tree_spots.append((x, z))
     trees += 1
+
+# --- The map: the level drawn flat and bright on the map view's board ---------------------------
+map_rect, M = B.map_rect, "map"
+map_rect("mapGround", M, 0, 0, HALF * 2, HALF * 2, "mapGround", layer=0)
+for k, (x, z) in enumerate(tree_spots):
+    map_rect(f"mapTree{k}", M, x, z, 3.2, 3.2, "mapForest", layer=1, kind="cylinder")
+for i, (x, z, sx, sz, yaw) in enumerate(PATHS):
+    map_rect(f"mapPath{i}", M, x, z, sx, sz + 0.8, "mapPath", yaw=yaw, layer=2)
+map_rect("mapRoad", M, 0, 0, 6, HALF * 2, "mapRoad", layer=3)
+for bid, (x, z, w, d) in {"house": (26, 18, 10, 8), "shed": (-24, -22, 5, 4), "hut": (36.25, -30, 4.5, 4.5),
+                          "yard": (YX, YZ, YS, YS), "picnic": (15, -40, 2.4, 2.4)}.items():
+    map_rect(f"map_{bid}", M, x, z, w, d, "mapBuilding" if bid != "yard" else "mapPath", layer=4)
+map_rect("mapCar", M, CAR[0], CAR[2], 3.0, 5.0, "mapCar", yaw=6, layer=5)
+map_rect("mapStop", M, START[0], START[2], 2.0, 2.0, "mapRoad", layer=5, kind="cylinder")
 
 scene = {
     "settings": {
