@@ -493,7 +493,7 @@ obj("hud", parent="player/ui", components=[
 for d in ("houseDoor", "hutDoor"):
     ui_image(d + "Btn", "hud", (380, -120), [170, 170], "door", enabled=False,
              onclick=[f"#{d}/pivot:openDoor.OnClickDoor"])
-    ui_text(d + "Hint", "hud", (380, -260), [260, 100], "[E]", font=76, enabled=False)
+    ui_text(d + "Hint", "hud", (380, -230), [240, 90], "[E]", font=76, enabled=False)
 ui_image("candyTake", "hud", (-380, -120), [170, 170], "hand", enabled=False, active=False,
          onclick=["#candy:takeScript.takes"])
 obj("carPanel", parent="hud", pos=[0, 420, 0])
@@ -511,8 +511,8 @@ ui_image("shedChestClose", "hud", (-380, 640), [170, 170], "drawerClose", anchor
 # The map view over the level, and the phone that shows it under the player's view.
 MAP_FIELDS = B.map_view("map", "hud", "screens/point")
 B.phone_map("phone", "player/camera", "player", "hud")
-# Last on the player's canvas, over every control: the rules screen.
-RULES_FIELDS = B.rules_screen("rules", "player/ui", 1)
+# The rules screen comes with the player, over every control.
+RULES_FIELDS = B.rules_screen("rules", "player", 1)
 obj("timer", components=[{"type": "timer"}])
 
 # The level's screens and their controller, over the player's canvas.

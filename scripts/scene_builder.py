@@ -134,8 +134,8 @@ class SceneBuilder:
                      "head": {"sleshka2": {"target": "#" + figure_target}}})
 
     def rules_screen(self, id, parent, chapter):
-        """The rules screen as the last child of the player's canvas; returns the
-        pauseScript fields that label it (the goal of `chapter`, 1 or 2, only)."""
+        """The rules screen, a child of the player object (it shows when the player comes);
+        returns the pauseScript fields that label it (the goal of `chapter`, 1 or 2, only)."""
         self.obj(id, parent=parent, prefab="rules_screen")
         return {"pravilo": f"#{id}/title", "naidite" if chapter == 1 else "naidite2": f"#{id}/goal",
                 "continue1": f"#{id}/continueText"}
