@@ -245,8 +245,8 @@ TEST_F(App, EventLogShowsFootstepAndDropTimings) {
 
 TEST_F(App, AGamepadStartsChapterOneFromTheMenuAndWalksIt) {
     // A past the intro screen, down to "Settings" and back up to "Start game", A, A on
-    // chapter one; once the level's loading overlay is gone, a second with the left stick
-    // forward.
+    // chapter one; once the opening is over, A (the "e" key) past the rules screen and a
+    // second with the left stick forward.
     write(dir_ / "pad.txt",
           "0.1 pad added\n"
           "0.15 pad button a down\n0.2 pad button a up\n"
@@ -254,9 +254,10 @@ TEST_F(App, AGamepadStartsChapterOneFromTheMenuAndWalksIt) {
           "0.4 pad button dpup down\n0.45 pad button dpup up\n"
           "0.5 pad button a down\n0.55 pad button a up\n"
           "0.8 pad button a down\n0.85 pad button a up\n"
-          "12 pad axis lefty 1\n13 pad axis lefty 0\n");
+          "21 pad button a down\n21.05 pad button a up\n"
+          "22 pad axis lefty 1\n23 pad axis lefty 0\n");
     const fs::path report = dir_ / "r.json";
-    const RunResult r = run("--headless --peaceful --dt 0.05 --seconds 14 --input " +
+    const RunResult r = run("--headless --peaceful --dt 0.05 --seconds 24 --input " +
                             quote((dir_ / "pad.txt").string()) + " " + data() + " --report " +
                             quote(report.string()));
     ASSERT_EQ(r.status, 0) << r.output;

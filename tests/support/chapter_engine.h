@@ -37,6 +37,25 @@ inline void runFor(Engine& e, float seconds, float dt = 0.02f) {
     }
 }
 
+// One frame with a key that goes down in it, and one in which it comes up again.
+inline void tapKey(Engine& e, const std::string& key, float dt = 0.02f) {
+    e.input().beginFrame();
+    e.input().keyEvent(key, true);
+    e.frame(dt);
+    e.input().beginFrame();
+    e.input().keyEvent(key, false);
+    e.frame(dt);
+}
+
+// Chapter one starts with its 17 s opening, the player inactive, and then the rules screen:
+// run past both, as a player does (Return dismisses the rules screen).
+constexpr float kOpeningSeconds = 17;
+inline void pastTheOpening(Engine& e, float dt = 0.02f) {
+    runFor(e, kOpeningSeconds + 0.1f, dt);
+    tapKey(e, "return", dt);
+    runFor(e, 0.1f, dt);
+}
+
 // Lines one per line, for failure messages.
 inline std::string joined(const std::vector<std::string>& lines) {
     std::string s;

@@ -26,7 +26,7 @@ class PadPlay : public ::testing::Test {
         fps = player->getComponent<FPScontroller>();
         ASSERT_NE(fps, nullptr);
         send(PadEvent{PadEvent::Kind::Added});
-        run(8);  // past the level's loading overlay
+        testsupport::pastTheOpening(*e, kDt);  // the loading overlay, the opening, the rules
     }
     void run(float seconds) { testsupport::runFor(*e, seconds, kDt); }
     // One frame with the event in it, as the window's event pump would feed it.
