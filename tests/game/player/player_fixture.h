@@ -19,6 +19,7 @@
 #include "game/player/crimmer_script.h"
 #include "game/player/register.h"
 #include "game/world/register.h"
+#include "tests/support/chapter_engine.h"
 
 namespace nw::test {
 
@@ -108,14 +109,7 @@ class Level {
     void seconds(float s) { frames(static_cast<int>(s / dt + 0.5f)); }
     // A key that goes down at the start of the next frame and up at the start of the one
     // after.
-    void tap(const char* key) {
-        e.input().beginFrame();
-        e.input().keyEvent(key, true);
-        e.frame(dt);
-        e.input().beginFrame();
-        e.input().keyEvent(key, false);
-        e.frame(dt);
-    }
+    void tap(const char* key) { testsupport::tapKey(e, key, dt); }
     void pressDuringNextFrame(const char* key) {
         e.input().beginFrame();
         e.input().keyEvent(key, true);
