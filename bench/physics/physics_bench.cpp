@@ -1,6 +1,7 @@
 // One physics step of a chapter-sized world (300 static boxes, 20 dynamic bodies, 30
-// trigger volumes, one character controller that walks every frame), beside a bare Bullet
-// world holding the same bodies. The ratio is what the engine layer costs on top of Bullet:
+// trigger volumes, one character controller that walks every frame, and a key swinging on
+// its sack: a kinematic body with a solid and a trigger ball of its own), beside a bare
+// Bullet world holding the same bodies. The ratio is what the engine layer costs on top of Bullet:
 // following the objects' transforms, the trigger pass and the events.
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,11 @@ vec3 dynamicPos(int i) {
 vec3 triggerPos(int i) {
     return {float(i % 6) * 8 - 20, 1, float(i / 6) * 8 - 20};
 }
+// The sack hangs from (30, 3, 30) and swings 20 degrees either way; the key hangs 1 below.
+constexpr float kSackHeight = 3;
+float swing(float t) {
+    return 20 * std::sin(t * 2);
+}
 
 // Keeps every body awake, so that both worlds do the full work each step.
 void keepAwake(btDiscreteDynamicsWorld& w) {
@@ -38,6 +44,7 @@ struct GameWorld {
     Engine e{EngineConfig{}};
     PhysicsSystem* physics;
     CharacterController* cc;
+    Transform* sack;
     float t = 0;
     GameWorld() {
         e.log().quiet = true;
@@ -58,6 +65,16 @@ struct GameWorld {
             e.registry().create<Rigidbody>(o, "Rigidbody");
         }
         for (int i = 0; i < 30; ++i) box(triggerPos(i), {3, 2, 3}, true);
+        GameObject& sackObj = e.scene().createObject("sack");
+        sackObj.transform().setPosition({30, kSackHeight, 30});
+        sack = &sackObj.transform();
+        GameObject& key = e.scene().createObject("key", sack);
+        key.transform().setLocalPosition({0, -1, 0});
+        e.registry().create<Rigidbody>(key, "Rigidbody").setKinematic(true);
+        e.registry().create<BoxCollider>(key, "BoxCollider").size = {0.2f, 0.2f, 0.2f};
+        auto& ball = e.registry().create<SphereCollider>(key, "SphereCollider");
+        ball.radius = 0.4f;
+        ball.isTrigger = true;
         GameObject& p = e.scene().createObject("player");
         p.setTag("Player");
         p.transform().setPosition({1, 1.1f, -3});
@@ -69,6 +86,7 @@ struct GameWorld {
     void step() {
         t += 0.02f;
         cc->move(vec3(std::sin(t), 0, std::cos(t)) * 0.07f + vec3(0, -0.01f, 0));
+        sack->setLocalEulerAngles({0, 0, swing(t)});
         physics->fixedStep(0.02f);
     }
 };
@@ -82,6 +100,8 @@ struct BareWorld {
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     btCollisionObject* capsule = nullptr;
+    btRigidBody* key = nullptr;
+    btCollisionObject* keyBall = nullptr;
     float t = 0;
     BareWorld() {
         auto add = [&](vec3 p, vec3 half, float mass, int flags) {
@@ -102,6 +122,21 @@ struct BareWorld {
         for (int i = 0; i < 20; ++i) add(dynamicPos(i), {0.25f, 0.25f, 0.25f}, 1, 0);
         for (int i = 0; i < 30; ++i)
             add(triggerPos(i), {1.5f, 1, 1.5f}, 0, btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        add({30, kSackHeight - 1, 30}, {0.1f, 0.1f, 0.1f}, 0,
+            btCollisionObject::CF_KINEMATIC_OBJECT);
+        key = static_cast<btRigidBody*>(objects.back().get());
+        key->setActivationState(DISABLE_DEACTIVATION);
+        shapes.push_back(std::make_unique<btSphereShape>(0.4f));
+        auto ball = std::make_unique<btCollisionObject>();
+        ball->setCollisionShape(shapes.back().get());
+        ball->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        world.addCollisionObject(ball.get(), btBroadphaseProxy::KinematicFilter,
+                                 btBroadphaseProxy::AllFilter);
+        keyBall = ball.get();
+        keyBall->setIgnoreCollisionCheck(key, true);  // as a careful Bullet user would
+        key->setIgnoreCollisionCheck(keyBall, true);
+        objects.push_back(std::move(ball));
         shapes.push_back(std::make_unique<btCapsuleShape>(0.5f, 1.0f));
         auto cap = std::make_unique<btCollisionObject>();
         cap->setCollisionShape(shapes.back().get());
@@ -122,6 +157,12 @@ struct BareWorld {
         btTransform tr = capsule->getWorldTransform();
         tr.setOrigin(tr.getOrigin() + btVector3(std::sin(t), 0, std::cos(t)) * 0.07f);
         capsule->setWorldTransform(tr);
+        const btQuaternion turn(btVector3(0, 0, 1), swing(t) * SIMD_RADS_PER_DEG);
+        const btTransform pose(
+            turn, btVector3(30, kSackHeight, 30) + quatRotate(turn, btVector3(0, -1, 0)));
+        key->setWorldTransform(pose);
+        key->setInterpolationWorldTransform(pose);
+        keyBall->setWorldTransform(pose);
         world.stepSimulation(0.02f, 0, 0.02f);
     }
 };

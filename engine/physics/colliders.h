@@ -94,8 +94,9 @@ class Collider : public Component {
     std::unique_ptr<btCollisionObject> object_;  // own object unless a solid on a body
     vec3 builtScale_{1, 1, 1};
     vec3 builtCenter_{0, 0, 0};
-    bool builtTrigger_ = false;  // isTrigger when it was attached
-    glm::mat4 lastWorld_{0.0f};  // object pose last pushed to Bullet
+    bool builtTrigger_ = false;          // isTrigger when it was attached
+    glm::mat4 lastWorld_{0.0f};          // object pose last pushed to Bullet
+    std::uint64_t lastVersion_ = ~0ull;  // transform version lastWorld_ is known to match
     bool shapeDirty_ = true;
     bool shapeFailed_ = false;     // the last build failed (warned once)
     std::uint64_t movedStep_ = 0;  // last physics step it moved in

@@ -146,6 +146,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::mak
     contacts_.reserve(256);
     contactScratch_.reserve(256);
     parts_.reserve(16);
+    movedSolids_.reserve(256);
 }
 
 PhysicsSystem::~PhysicsSystem() {
@@ -335,6 +336,7 @@ void PhysicsSystem::placeStandalone(Collider& c) {
     if (!finite(m)) {
         warn(c.gameObject(), "position is not finite; the collider waits for a usable one");
         c.lastWorld_ = glm::mat4(0.0f);
+        c.lastVersion_ = ~0ull;
         return;
     }
     if (!buildShape(c, decompose(m).scale)) return;
@@ -361,6 +363,7 @@ void PhysicsSystem::placeStandalone(Collider& c) {
     if (c.body_ && !c.body_->detectCollisions_) group = kGroupNone;
     o.setWorldTransform(toBt(decompose(c.shapeFrame(m))));
     c.lastWorld_ = m;
+    c.lastVersion_ = c.transform().version();
     markMoved(c);
     if (o.getBroadphaseHandle()) world_->world.removeCollisionObject(&o);
     world_->world.addCollisionObject(&o, group, maskOf(group));
@@ -457,6 +460,7 @@ void PhysicsSystem::rebuildBody(Rigidbody& b) {
     const btTransform bodyFrame = toBt(pose);
     const btTransform toBody = bodyFrame.inverse();
     b.lastWorld_ = m;
+    b.lastVersion_ = b.transform().version();
     b.builtScale_ = pose.scale;
 
     auto compound = std::make_unique<btCompoundShape>();
@@ -625,8 +629,15 @@ bool PhysicsSystem::blocks(const btCollisionObject* self, const btCollisionObjec
 // --- The step --------------------------------------------------------------------------
 
 void PhysicsSystem::syncStandalone(Collider& c, bool force) {
+    // Most colliders stand still: an unchanged transform version says so without a look at
+    // the matrix.
+    const std::uint64_t version = c.transform().version();
+    if (!force && !c.shapeDirty_ && version == c.lastVersion_) return;
     const glm::mat4 m = c.transform().localToWorld();
-    if (!force && mat4Equal(m, c.lastWorld_) && !c.shapeDirty_) return;
+    if (!force && mat4Equal(m, c.lastWorld_) && !c.shapeDirty_) {
+        c.lastVersion_ = version;
+        return;
+    }
     if (!finite(m)) {
         warn(c.gameObject(), "position is not finite; the collider stays where it was");
         return;
@@ -639,6 +650,7 @@ void PhysicsSystem::syncStandalone(Collider& c, bool force) {
     btCollisionShape* before = c.shape_.get();
     if (!buildShape(c, pose.scale)) return;
     c.lastWorld_ = m;
+    c.lastVersion_ = version;
     markMoved(c);
     c.object_->setWorldTransform(toBt(decompose(c.shapeFrame(m))));
     world_->world.updateSingleAabb(c.object_.get());
@@ -675,12 +687,17 @@ void PhysicsSystem::syncBefore() {
         attach(*c);
     }
     for (Rigidbody* b : bodies_) {
-        const glm::mat4 m = b->transform().localToWorld();
         if (b->dirty_) {
             rebuildBody(*b);
             continue;
         }
-        if (mat4Equal(m, b->lastWorld_)) continue;
+        const std::uint64_t version = b->transform().version();
+        if (version == b->lastVersion_) continue;
+        const glm::mat4 m = b->transform().localToWorld();
+        if (mat4Equal(m, b->lastWorld_)) {
+            b->lastVersion_ = version;
+            continue;
+        }
         if (!finite(m)) {
             warn(b->gameObject(), "position is not finite; the body stays where it was");
             continue;
@@ -692,6 +709,7 @@ void PhysicsSystem::syncBefore() {
         }
         // Kinematic bodies follow their object; a dynamic one moved by code jumps there.
         b->lastWorld_ = m;
+        b->lastVersion_ = version;
         markMoved(*b);
         const btTransform t = toBt(pose);
         b->body_->setWorldTransform(t);
@@ -714,6 +732,7 @@ void PhysicsSystem::writeBack() {
         if (!isFinite(p) || !isFinite(q)) continue;
         b->transform().setPositionAndRotation(p, q);
         b->lastWorld_ = b->transform().localToWorld();
+        b->lastVersion_ = b->transform().version();
         markMoved(*b);
     }
 }
@@ -781,6 +800,14 @@ void PhysicsSystem::fixedStep(float dt) {
 }
 
 void PhysicsSystem::findOverlaps() {
+    // The solid objects that moved this step (triggers that moved query for themselves).
+    movedSolids_.clear();
+    for (Collider* c : colliders_)
+        if (!c->isTrigger && c->object_ && c->object_->getBroadphaseHandle() &&
+            moved(c->object_.get()))
+            movedSolids_.push_back(c->object_.get());
+    for (Rigidbody* b : bodies_)
+        if (b->inWorld_ && moved(b->body_.get())) movedSolids_.push_back(b->body_.get());
     scratch_.clear();
     // Pairs where neither side moved since the last pass keep their state.
     for (const Pair& p : overlaps_)
@@ -799,7 +826,15 @@ void PhysicsSystem::findOverlaps() {
         q.parts = &parts_;
         btVector3 lo, hi;
         q.self->getCollisionShape()->getAabb(q.self->getWorldTransform(), lo, hi);
-        world_->broadphase.aabbTest(lo, hi, q);
+        if (q.selfMoved || movedSolids_.size() > kFewMoved) {
+            world_->broadphase.aabbTest(lo, hi, q);
+        } else {
+            // A trigger that stood still can only gain or lose what moved this step.
+            for (const btCollisionObject* o : movedSolids_) {
+                const btBroadphaseProxy* p = o->getBroadphaseHandle();
+                if (TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) q.process(p);
+            }
+        }
         for (Collider* o : found_) {
             if (o == t || &o->gameObject() == &t->gameObject()) continue;
             if (o->body_ && o->body_ == t->body_) continue;  // parts of one body

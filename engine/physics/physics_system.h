@@ -138,6 +138,10 @@ class PhysicsSystem : public System {
     std::vector<Pair> began_;
     std::vector<Collider*> found_;  // scratch of the trigger pass
     std::vector<int> parts_;
+    std::vector<const btCollisionObject*> movedSolids_;
+    // Up to this many moved solids, a trigger that stood still tests them one by one
+    // rather than asking the broadphase.
+    static constexpr std::size_t kFewMoved = 64;
 };
 
 // The physics system of an engine, or null when physics is not installed.

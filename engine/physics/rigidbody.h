@@ -78,8 +78,9 @@ class Rigidbody : public Component {
     PhysicsSystem* system_ = nullptr;
     std::unique_ptr<btRigidBody> body_;
     std::unique_ptr<btCompoundShape> compound_;
-    std::vector<Collider*> solids_;  // compound child i is solids_[i]
-    glm::mat4 lastWorld_{0.0f};      // the pose last exchanged with Bullet
+    std::vector<Collider*> solids_;      // compound child i is solids_[i]
+    glm::mat4 lastWorld_{0.0f};          // the pose last exchanged with Bullet
+    std::uint64_t lastVersion_ = ~0ull;  // transform version lastWorld_ is known to match
     vec3 builtScale_{1, 1, 1};
     vec3 pendingVelocity_{0, 0, 0};  // set before the body existed
     float ccdRadius_ = 0;            // inscribed sphere of the continuous sweep
