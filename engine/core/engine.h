@@ -108,6 +108,10 @@ class Engine {
     // Where an input script's "pad" lines go: straight into input() when empty; a windowed
     // run sets it to a virtual controller, so that they travel the platform's own path.
     std::function<void(const PadEvent&)> padFeed;
+    // Whether the user interface will paint every pixel of the screen opaquely this frame
+    // (a loading screen); set by the user-interface system and asked by the renderer as it
+    // starts drawing, which then leaves out the cameras that draw to the screen.
+    std::function<bool()> interfaceCoversScreen;
 
   private:
     void sortSystems();

@@ -470,9 +470,13 @@ void RenderSystem::render() {
     for (std::size_t i = 1; i < cameras_.size(); ++i)
         for (std::size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
             std::swap(cameras_[j - 1], cameras_[j]);
+    // Under an opaque full-screen panel the cameras that draw to the screen, and the screen
+    // overlay, could not be seen: they are left out. Cameras with a lasting target still
+    // draw, as the interface may show their picture.
+    const bool hidden = engine_->interfaceCoversScreen && engine_->interfaceCoversScreen();
     bool screenCovered = false;
     for (const Camera* c : cameras_)
-        if (!c->targetTexture() && c->clearFlags != ClearFlags::Nothing &&
+        if (!hidden && !c->targetTexture() && c->clearFlags != ClearFlags::Nothing &&
             c->clearFlags != ClearFlags::Depth)
             screenCovered = true;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -485,12 +489,12 @@ void RenderSystem::render() {
     // A hook may switch cameras off; index-based so that the list may shrink meanwhile.
     for (std::size_t i = 0; i < cameras_.size(); ++i) {
         Camera* c = cameras_[i];
-        if (c->isActiveAndEnabled()) renderCamera(*c);
+        if (c->isActiveAndEnabled() && !(hidden && !c->targetTexture())) renderCamera(*c);
         if (i < cameras_.size() && cameras_[i] != c) --i;  // c left the list
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
-    drawOverlays();
+    if (!hidden) drawOverlays();
 
     // Leave plain state for the interface.
     glDisable(GL_DEPTH_TEST);

@@ -334,6 +334,9 @@ class UiSystem : public System {
 
     // Lays out every canvas now (beginFrame and render do this themselves).
     void layout();
+    // Lays out for this frame's drawing and says whether a plain opaque image covers the
+    // whole screen, so that nothing drawn before the interface can be seen.
+    bool coversScreen();
     // The object's screen rectangle, computed now; empty when it is not under an enabled
     // canvas.
     std::optional<UiRect> screenRect(const GameObject& obj) const;
@@ -392,6 +395,7 @@ class UiSystem : public System {
     bool groupsShowing() const;
 
     Engine* engine_;
+    unsigned long long laidOutForDrawing_ = ~0ull;  // frame whose drawing layout is done
     struct Watch {
         bool shown = false;
         float alpha = 0;

@@ -769,8 +769,27 @@ void loadStyle(Engine& engine, UiStyle& style) {
 
 }  // namespace
 
-void UiSystem::render() {
+bool UiSystem::coversScreen() {
     layout();
+    laidOutForDrawing_ = engine_->time().frameCount;
+    const vec2 screen = engine_->input().screenSize();
+    for (const Node& n : nodes_) {
+        const Image* img = n.image;
+        // Plain rectangles only: a sprite may have see-through pixels.
+        if (!img || n.hidden || img->sprite_ || img->color_.clamped().w < 1) continue;
+        if (img->fillMethod_ != FillMethod::None && img->fillAmount() < 1) continue;
+        if (n.rect.min.x <= 0 && n.rect.min.y <= 0 && n.rect.max.x >= screen.x &&
+            n.rect.max.y >= screen.y)
+            return true;
+    }
+    return false;
+}
+
+void UiSystem::render() {
+    // Laid out already when the renderer asked whether the screen is covered; nothing
+    // changes the interface between the two.
+    if (laidOutForDrawing_ != engine_->time().frameCount) layout();
+    laidOutForDrawing_ = ~0ull;
     if (nodes_.empty()) return;
     Draw& d = *draw_;
     if (!d.gl.ready()) {
@@ -1019,6 +1038,7 @@ void installUi(Engine& engine) {
 
     UiSystem& ui = engine.addSystem(std::make_unique<UiSystem>(engine));
     engine.buttonCentre = [&ui](const std::string& id) { return ui.buttonCentre(id); };
+    engine.interfaceCoversScreen = [&ui] { return ui.coversScreen(); };
 }
 
 }  // namespace nw

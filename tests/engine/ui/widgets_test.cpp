@@ -417,5 +417,52 @@ TEST_F(UiTest, UnknownSpriteFailsTheLoadNamingTheField) {
     EXPECT_NE(err.find("nope"), std::string::npos) << err;
 }
 
+// --- Covering the screen ------------------------------------------------------------------
+
+// The renderer leaves the cameras out only when a panel paints every pixel opaquely.
+TEST_F(UiTest, OnlyAPlainOpaquePanelOverTheWholeScreenCoversIt) {
+    struct Case {
+        const char* what;
+        nlohmann::json image;  // the panel's Image fields
+        vec2 anchorMax;        // of a panel stretched from the bottom-left corner
+        bool active;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"opaque, full screen", {{"color", {0, 0, 0, 1}}}, {1, 1}, true, true},
+        {"colour above 1 draws as 1", {{"color", {0.1, 0.1, 0.1, 2}}}, {1, 1}, true, true},
+        {"nearly opaque", {{"color", {0, 0, 0, 0.99}}}, {1, 1}, true, false},
+        {"switched off", {{"color", {0, 0, 0, 1}}, {"enabled", false}}, {1, 1}, true, false},
+        {"inactive", {{"color", {0, 0, 0, 1}}}, {1, 1}, false, false},
+        {"short of the top", {{"color", {0, 0, 0, 1}}}, {1, 0.99f}, true, false},
+        {"a sprite may be see-through",
+         {{"color", {1, 1, 1, 1}}, {"sprite", "asset:sprite/button"}},
+         {1, 1},
+         true,
+         false},
+        {"half filled",
+         {{"color", {0, 0, 0, 1}}, {"fillMethod", "horizontal"}, {"fillAmount", 0.5}},
+         {1, 1},
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json image = c.image;
+        image["type"] = "Image";
+        load({canvasObject(),
+              {{"id", "panel"},
+               {"parent", "#canvas"},
+               {"active", c.active},
+               {"components",
+                {{{"type", "RectTransform"},
+                  {"anchorMin", {0, 0}},
+                  {"anchorMax", {c.anchorMax.x, c.anchorMax.y}},
+                  {"sizeDelta", {0, 0}}},
+                 image}}}});
+        EXPECT_EQ(ui->coversScreen(), c.covers);
+    }
+}
+
 }  // namespace
 }  // namespace nw::test

@@ -1,0 +1,267 @@
+// Both chapters as a player meets them, printed as tables.
+//
+//   bench_play                 loads (cold and warm) and the simulated frame in steady play
+//   bench_play --render WxH    rendered frames of the menu, the loading overlays and steady
+//                              play in an offscreen window of that size (software
+//                              rasteriser; each frame ends with glFinish)
+//
+// Steady play starts once the loading overlay and the opening are over; from then on the
+// player is held a few metres in front of the chapter's threat, so that the monster hunts
+// (and the clown follows) for the whole measurement without ever catching anyone. A cold
+// load is the first in a fresh engine with an empty data folder (nothing synthesised,
+// nothing cached); a warm load is the next one, as when the chapter is entered again.
+// Figures are wall time: run pinned (taskset) and take the best of a few runs on a busy
+// machine; scripts/bench_play.sh does both.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
+
+#include "engine/core/engine.h"
+#include "engine/platform/window.h"
+#include "engine/render/render.h"
+#include "game/install.h"
+#include "game/threats/Ai_Sirenna.h"
+#include "game/threats/ai_clown.h"
+
+namespace {
+
+using namespace nw;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr double kOpeningSeconds = 25;  // overlay and opening, then steady play
+
+double ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Processor time of the whole process (the rasteriser's threads included), milliseconds.
+double cpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+double residentMegabytes() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+struct Spread {
+    double median = 0, p99 = 0, max = 0;
+};
+Spread spread(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
+}
+
+struct Chapter {
+    const char* label;
+    const char* scene;
+};
+constexpr Chapter kChapters[] = {{"chapter one", "test 2"}, {"chapter two", "test 3"}};
+
+// A fresh engine with its own empty data folder, as on a first start.
+struct Run {
+    fs::path data;
+    std::unique_ptr<Engine> engine;
+    Window* window = nullptr;
+
+    explicit Run(Window* w = nullptr) : window(w) {
+        data =
+            fs::temp_directory_path() / ("nightwail_bench_" + std::to_string(::getpid()) + "_" +
+                                         std::to_string(Clock::now().time_since_epoch().count()));
+        fs::create_directories(data);
+        EngineConfig cfg;
+        cfg.contentDir = std::string(NW_SOURCE_DIR) + "/content";
+        cfg.dataDir = data;
+        cfg.headless = true;
+        engine = std::make_unique<Engine>(cfg);
+        engine->log().quiet = true;
+        installFacilities(*engine, true);
+        installGame(*engine);
+        engine->renderEnabled = false;
+        if (window) {
+            engine->system<RenderSystem>()->setWindow(window);
+            engine->input().setScreenSize(window->size());
+        } else {
+            engine->input().setScreenSize({1920, 1080});
+        }
+        std::string err;
+        if (!engine->loadSceneIndex(err)) {
+            std::fprintf(stderr, "bench_play: %s\n", err.c_str());
+            std::exit(1);
+        }
+    }
+    ~Run() {
+        engine.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+
+    // Milliseconds the load took.
+    double load(const char* scene) {
+        std::string err;
+        const auto t0 = Clock::now();
+        if (!engine->loadSceneNow(scene, err)) {
+            std::fprintf(stderr, "bench_play: %s\n", err.c_str());
+            std::exit(1);
+        }
+        return ms(t0, Clock::now());
+    }
+
+    // Keeps the player a few metres ahead of the threat: inside its hunting range, outside
+    // its catching range.
+    void holdPlayerBeforeThreat() {
+        if (huntScene_ != &engine->scene()) findThreat();
+        if (!player_ || !threat_) return;
+        const Transform& t = threat_->transform();
+        vec3 fwd = t.forward();
+        fwd.y = 0;
+        if (glm::length(fwd) < 1e-3f) fwd = {0, 0, 1};
+        vec3 p = t.position() + glm::normalize(fwd) * ahead_;
+        p.y = player_->transform().position().y;
+        player_->transform().setPosition(p);
+    }
+    void findThreat() {
+        Scene& s = engine->scene();
+        huntScene_ = &s;
+        player_ = s.findWithTag("Player");
+        threat_ = nullptr;
+        if (auto* m = s.findComponent<Ai_Sirenna>()) {
+            threat_ = &m->gameObject();
+            ahead_ = 0.5f * (Ai_Sirenna::kCloseRange + Ai_Sirenna::kCatchRange);
+        } else if (auto* c = s.findComponent<ai_clown>()) {
+            threat_ = &c->gameObject();
+            ahead_ = std::max(ai_clown::kHoldRange + 1.0f, 0.5f * c->radius);
+        }
+    }
+    const Scene* huntScene_ = nullptr;
+    GameObject* player_ = nullptr;
+    GameObject* threat_ = nullptr;
+    float ahead_ = 0;
+
+    // One frame as the game runs it: its wall and processor milliseconds.
+    std::pair<double, double> frame(bool hunted, bool render) {
+        engine->renderEnabled = render;
+        const double c0 = cpuMs();
+        const auto t0 = Clock::now();
+        engine->input().beginFrame();
+        if (hunted) holdPlayerBeforeThreat();
+        engine->frame(kDt);
+        if (render) glFinish();
+        return {ms(t0, Clock::now()), cpuMs() - c0};
+    }
+    struct Times {
+        std::vector<double> wall, cpu;
+    };
+    Times frames(int n, bool hunted, bool render) {
+        Times out;
+        out.wall.reserve(std::size_t(n));
+        out.cpu.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const auto [w, c] = frame(hunted, render);
+            out.wall.push_back(w);
+            out.cpu.push_back(c);
+        }
+        return out;
+    }
+    void skip(double seconds) {
+        for (int i = 0; i < int(seconds / kDt); ++i) frame(false, false);
+    }
+};
+
+void simulationTable(int frames) {
+    std::printf("Simulated frames (no rendering), %d steady frames of 1/60 s, threat hunting\n",
+                frames);
+    std::printf("%-12s %12s %12s %14s %12s %12s\n", "", "cold load ms", "warm load ms", "median us",
+                "p99 us", "resident MB");
+    for (const Chapter& c : kChapters) {
+        Run run;
+        const double cold = run.load(c.scene);
+        const double warm = run.load(c.scene);
+        run.skip(kOpeningSeconds);
+        run.frames(60, true, false);
+        Spread s = spread(run.frames(frames, true, false).wall);
+        std::printf("%-12s %12.1f %12.1f %14.1f %12.1f %12.1f\n", c.label, cold, warm,
+                    s.median * 1000, s.p99 * 1000, residentMegabytes());
+    }
+}
+
+void renderTable(int width, int height, int frames) {
+    WindowConfig wc;
+    wc.offscreen = true;
+    wc.width = width;
+    wc.height = height;
+    std::string err;
+    auto window = Window::open(wc, err);
+    if (!window) {
+        std::fprintf(stderr, "bench_play: %s\n", err.c_str());
+        std::exit(1);
+    }
+    std::printf(
+        "Rendered frames at %d x %d, ms with glFinish (wall; processor time of all "
+        "threads)\n",
+        width, height);
+    std::printf("%-30s %8s %8s %8s %10s\n", "", "median", "p99", "max", "cpu median");
+    auto row = [](const std::string& label, const Run::Times& t) {
+        const Spread s = spread(t.wall);
+        std::printf("%-30s %8.2f %8.2f %8.2f %10.2f\n", label.c_str(), s.median, s.p99, s.max,
+                    spread(t.cpu).median);
+    };
+    {
+        Run run(window.get());
+        run.load("test 1");
+        run.frames(30, false, true);  // GL objects made, clips warm
+        row("menu", run.frames(frames, false, true));
+    }
+    for (const Chapter& c : kChapters) {
+        Run run(window.get());
+        run.load(c.scene);
+        run.frames(30, false, true);
+        row(std::string(c.label) + ": loading overlay",
+            run.frames(std::min(frames, 240), false, true));
+        run.skip(kOpeningSeconds - 270 * kDt);
+        run.frames(30, true, true);
+        row(std::string(c.label) + ": steady play", run.frames(frames, true, true));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 600;
+    int width = 0, height = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--frames" && i + 1 < argc) {
+            frames = std::max(10, std::atoi(argv[++i]));
+        } else if (a == "--render" && i + 1 < argc &&
+                   std::sscanf(argv[++i], "%dx%d", &width, &height) == 2) {
+        } else {
+            std::fprintf(stderr, "usage: bench_play [--frames N] [--render WIDTHxHEIGHT]\n");
+            return 2;
+        }
+    }
+    if (width > 0 && height > 0)
+        renderTable(width, height, frames);
+    else
+        simulationTable(frames);
+    return 0;
+}
