@@ -525,15 +525,20 @@ void UiSystem::moveFocus(vec2 dir) {
     for (std::size_t i : members_)
         if (nodes_[i].obj == focus_) from = &nodes_[i];
     if (!from) return;
-    // The nearest widget that way, straight lines preferred over diagonal ones; none: stay.
+    // The nearest widget that way, by centres along the way and by the gap between the two
+    // rectangles across it (none where they overlap), which counts double: a wide slider
+    // above two side-by-side buttons leads to the nearer row, not past it. None: stay.
     const vec2 at = from->rect.centre();
+    const int acrossAxis = dir.x != 0 ? 1 : 0;
     GameObject* best = nullptr;
     float bestScore = 0;
     for (std::size_t i : members_) {
-        const vec2 v = nodes_[i].rect.centre() - at;
-        const float along = glm::dot(v, dir);
+        const UiRect& r = nodes_[i].rect;
+        const float along = glm::dot(r.centre() - at, dir);
         if (nodes_[i].obj == focus_ || along < 1.0f) continue;
-        const float score = along + 2.0f * std::fabs(v.x * dir.y - v.y * dir.x);
+        const float gap = std::max({0.0f, r.min[acrossAxis] - from->rect.max[acrossAxis],
+                                    from->rect.min[acrossAxis] - r.max[acrossAxis]});
+        const float score = along + 2.0f * gap;
         if (!best || score < bestScore) best = nodes_[i].obj, bestScore = score;
     }
     if (best) focus_ = best;

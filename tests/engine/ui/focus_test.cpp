@@ -109,5 +109,21 @@ TEST_F(Focus, TheGroupOnTopHasThePadUntilItGoes) {
     EXPECT_EQ(counter().taps, 0);
 }
 
+using FocusLayout = test::UiTest;
+
+TEST_F(FocusLayout, DownFromAWideSliderGoesToTheRowBelowItNotPastIt) {
+    json canvas = canvasObject();
+    canvas["components"].push_back({{"type", "FocusGroup"}});
+    load({{{"id", "counter"}, {"components", {{{"type", "Counter"}}}}},
+          canvas,
+          widget("speed", "canvas", {0, 100}, {1000, 60}, json::array({{{"type", "Slider"}}})),
+          widget("side", "canvas", {350, -30}, {300, 100}, button("#counter:Counter.Tap")),
+          widget("back", "canvas", {0, -300}, {500, 100}, button("#counter:Counter.Tap"))});
+    frame([](Input& in) { in.padEvent(PadEvent{PadEvent::Kind::Added}); });
+    ASSERT_EQ(ui->focused(), &obj("speed"));
+    frame([](Input& in) { in.padEvent(PadEvent::ofButton(PadButton::DpadDown, true)); });
+    EXPECT_EQ(ui->focused(), &obj("side"));
+}
+
 }  // namespace
 }  // namespace nw

@@ -8,6 +8,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui.h"
+#include "game/flow/car.h"
 #include "game/items/CarriedItem.h"
 #include "game/player/FPScontroller.h"
 
@@ -113,6 +114,21 @@ TEST_F(PadPlay, PullingTheControllerOutPausesAndPluggingItInDoesNotResume) {
     run(0.5f);
     EXPECT_TRUE(pause->activeInHierarchy());
     EXPECT_EQ(fps->_vertical, 0) << "the stick let go when the controller went";
+}
+
+TEST_F(PadPlay, TheEndScreensButtonsAreReachedWithTheDpadAndA) {
+    e->scene().findById("car")->getComponent<car>()->end = 3;  // the three parts are in
+    run(7.1f);
+    ASSERT_TRUE(e->scene().findById("screens/endScreen")->activeInHierarchy());
+    const UiSystem* ui = e->system<UiSystem>();
+    ASSERT_NE(ui->focused(), nullptr);
+    EXPECT_EQ(ui->focused()->id(), "screens/endContinue");
+    press(PadButton::DpadDown);
+    EXPECT_EQ(ui->focused()->id(), "screens/endRestart");
+    press(PadButton::DpadUp);
+    press(PadButton::A);
+    run(3.5f);
+    EXPECT_EQ(e->scene().name(), "test 3") << "Continue goes on to chapter two";
 }
 
 }  // namespace
