@@ -123,12 +123,12 @@ TEST_F(CaptionsTest, CaptionsSpeakTheLevelsLanguage) {
 
 // In both chapters, on a wide and a narrow screen, no caption line overlaps a control.
 TEST(CaptionPlace, CaptionLinesKeepClearOfEveryOnScreenControl) {
-    for (const char* chapter : {"test 2", "test 3"})
+    for (const char* chapter : {"test 2", "test 3"}) {
+        auto e = testsupport::loadChapter(chapter, true);
+        // Chapter one's player and its controls come when the opening ends.
+        e->scene().findById("player")->setActive(true);
+        e->scene().findById("player/ui")->getComponent<Canvas>()->setEnabled(true);
         for (const vec2 screen : {vec2(1920, 1080), vec2(1440, 1080), vec2(2400, 1080)}) {
-            auto e = testsupport::loadChapter(chapter, true);
-            // Chapter one's player and its controls come when the opening ends.
-            e->scene().findById("player")->setActive(true);
-            e->scene().findById("player/ui")->getComponent<Canvas>()->setEnabled(true);
             e->input().setScreenSize(screen);
             auto* ui = e->system<UiSystem>();
             std::vector<UiRect> captions, controls;
@@ -160,6 +160,7 @@ TEST(CaptionPlace, CaptionLinesKeepClearOfEveryOnScreenControl) {
                         << k.min.x << "," << k.min.y << " " << k.max.x << "," << k.max.y << "]";
                 }
         }
+    }
 }
 
 }  // namespace
