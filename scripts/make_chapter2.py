@@ -28,6 +28,7 @@ objects = B.objects
 obj, mesh, box_collider, solid_box, visual = B.obj, B.mesh, B.box_collider, B.solid_box, B.visual
 point_light, waypoint, ui_rect = B.point_light, B.waypoint, B.ui_rect
 ui_image, ui_text = B.ui_image, B.ui_text
+breakable_crate, hiding_place, flies = B.breakable_crate, B.hiding_place, B.flies
 
 
 def crate(id, pos, size=0.8, material="wood", rot=None):
@@ -52,24 +53,39 @@ obj("riverWater", parent="world", pos=[0, -1.1, BANK + RIVER_W / 2], scale=[HALF
 # The dirt road from the south gate up to the bridge, and on across the far bank.
 obj("road", parent="world", pos=[0, 0.015, (BANK - HALF) / 2], scale=[4.5, 0.03, BANK + HALF],
     components=[mesh("box", "dirt")])
+# Outside the gate the road runs on south through the fields the bus comes by: scenery only.
+OUTSIDE = 60
+obj("fieldsSouth", parent="world", pos=[0, -0.5, -HALF - 10 - OUTSIDE / 2], scale=[HALF * 2 + 20, 1, OUTSIDE],
+    components=[mesh("box", "grass")])
+obj("roadSouth", parent="world", pos=[0, 0.015, -HALF - OUTSIDE / 2], scale=[4.5, 0.03, OUTSIDE + 20],
+    components=[mesh("box", "dirt")])
 obj("roadFar", parent="world", pos=[0, 0.015, BANK + RIVER_W + 8], scale=[4.5, 0.03, 16],
     components=[mesh("box", "dirt")])
 # Invisible walls: the three fenced sides and the river bank.
 for i, (x, z, sx, sz) in enumerate([(HALF, 0, 1, HALF * 2), (-HALF, 0, 1, HALF * 2),
                                     (0, -HALF, HALF * 2, 1), (0, BANK - 0.4, HALF * 2, 0.6)]):
     obj(f"bound{i}", parent="world", pos=[x, 3, z], scale=[sx, 6, sz], components=[box_collider()])
-# A rickety fence along the three land sides.
+# A rickety fence along the three land sides; the bay across the road is the open gate.
+GATE_BAY = 12
 for side, (x0, z0, dx, dz, n) in enumerate([(-HALF + 0.6, -HALF + 0.6, 1, 0, 25), (-HALF + 0.6, -HALF + 0.6, 0, 1, 19),
                                             (HALF - 0.6, -HALF + 0.6, 0, 1, 19)]):
     for k in range(n):
         x, z = x0 + dx * k * 4, z0 + dz * k * 4
         obj(f"fencePost{side}_{k}", parent="world", pos=[x, 0.7, z], scale=[0.15, 1.4, 0.15],
             components=[mesh("box", "darkPlanks")])
-        if k + 1 < n:
+        if k + 1 < n and not (side == 0 and k == GATE_BAY):
             for h, y in enumerate((0.5, 1.1)):
                 obj(f"fenceRail{side}_{k}_{h}", parent="world", pos=[x + dx * 2, y, z + dz * 2],
                     rot=[0, 90 if dz else 0, (k * 7 + h * 5) % 9 - 4], scale=[4, 0.1, 0.05],
                     components=[mesh("box", "planks")])
+
+# Notice zones along the inner faces of the three fenced sides and along the river bank:
+# "I don't need to go there." while the player is at the edge.
+EDGE = 3.0
+for k, (x, z, sx, sz) in enumerate([(HALF - 0.5 - EDGE / 2, 0, EDGE, HALF * 2), (-HALF + 0.5 + EDGE / 2, 0, EDGE, HALF * 2),
+                                    (0, -HALF + 0.5 + EDGE / 2, HALF * 2, EDGE)]):
+    B.notice_zone(f"edge{k}", x, z, sx, sz, "#screens/zoneHint:Text")
+B.notice_zone("riverEdge", 0, BANK - 0.7 - EDGE / 2, HALF * 2, EDGE, "#screens/zoneHint:Text")
 
 # --- Sky light ------------------------------------------------------------------------
 obj("moon", pos=[0, 40, 0], rot=[45, 150, 0],
@@ -142,8 +158,13 @@ solid_box("tractorCab", [0, 2.3, -0.7], [1.5, 1.3, 1.4], "rust", parent="tractor
 for k, (x, z, r) in enumerate([(-1.0, -1.0, 0.75), (1.0, -1.0, 0.75), (-0.95, 1.2, 0.45), (0.95, 1.2, 0.45)]):
     obj(f"tractorWheel{k}", parent="tractor", pos=[x, r, z], rot=[0, 0, 90], scale=[r * 2, 0.4, r * 2],
         components=[mesh("cylinder", "tyre")])
-crate("toolCrate", (TRACTOR[0] - 3.0, TRACTOR[1] + 1.5), 0.9, rot=[0, 12, 0])
-point_light("tractorLantern", [TRACTOR[0] - 3.0, 1.15, TRACTOR[1] + 1.2], [1.0, 0.6, 0.3], 1.5, 8)
+# The tool chest beside it, its drawer facing the yard (west): the crank lies in the drawer.
+CHEST = (TRACTOR[0] - 3.0, TRACTOR[1] + 1.5)
+obj("toolChest", pos=[CHEST[0], 0, CHEST[1]], rot=[0, 90, 0], prefab="drawer", overrides={"drawer": {"comod": {
+    "opencomod": "#toolChestOpen:Image", "closecomod": "#toolChestClose:Image"}}})
+waypoint("toolChestFront", CHEST[0] - 1.3, CHEST[1])
+point_light("tractorLantern", [CHEST[0] + 0.1, 1.05, CHEST[1] + 0.3], [1.0, 0.6, 0.3], 1.5, 8)
+breakable_crate("tractorCrate", TRACTOR[0] + 2.6, TRACTOR[1] + 3.2, yaw=12)
 for i in range(4):
     obj(f"hay{i}", parent="world", pos=[30 + i * 1.7, 0.6, -46.5], rot=[0, 0, 90], scale=[1.2, 1.4, 1.2],
         components=[mesh("cylinder", "dirt"), box_collider()])
@@ -251,13 +272,32 @@ waypoint("leverSpot", GEN[0] + 3.2, GEN[1] - 0.3)
 point_light("genLamp", [GEN[0] + 1.6, 3.4, GEN[1] - 1.8], [0.85, 0.85, 0.7], 1.4, 10)
 solid_box("genLampPost", [GEN[0] + 1.6, 1.7, GEN[1] - 1.8], [0.12, 3.4, 0.12], "metal", parent="world")
 
+# --- Low places to hide from the monster, and crates that break ----------------------------
+# A hay wagon by the farmhouse lane, a boat upturned on trestles on the river bank, the
+# shed's lean-to and the cellar's cart shed: a crouched player gets under each.
+B.raised_cover("hayWagon", 11, -31, 3.0, 5.0, "planks", "darkPlanks", "player", yaw=15)
+for k, (dx, dz) in enumerate([(-1.6, -1.6), (1.6, -1.6), (-1.6, 1.6), (1.6, 1.6)]):
+    obj(f"hayWagonWheel{k}", parent="hayWagon", pos=[dx, 0.55, dz], rot=[0, 0, 90], scale=[1.1, 0.15, 1.1],
+        components=[mesh("cylinder", "tyre")])
+visual("hayWagonLoad", "hayWagon", "box", "dirt", pos=(0, 2.7, 0), scale=(2.8, 0.8, 4.6))
+B.raised_cover("upturnedBoat", -12, 20, 2.2, 5.5, "darkPlanks", "wood", "player", yaw=80)
+B.raised_cover("shedLeanTo", SHED_X, SHED_Z + SHED_D / 2 + 2.0, 5.0, 2.6, "rust", "darkPlanks", "player")
+B.raised_cover("cartShed", CELLAR[0] - 6, CELLAR[1] + 6.5, 4.0, 3.0, "rust", "darkPlanks", "player", yaw=-10)
+for k, (x, z, yaw) in enumerate([(20, -28, 10), (DOOR_X + 1.6, SHED_Z + 2.4, 25), (CELLAR[0] - 7.5, CELLAR[1] - 2.5, -15),
+                                 (-4.2, 21.0, 35), (-5.2, 21.6, 5)]):
+    breakable_crate(f"crate{k}", x, z, yaw=yaw)
+# Flies circle the lamps.
+for lamp in ("farmLamp", "shedLamp", "tractorLantern", "wellLamp", "oakLantern", "cellarLamp", "bridgeLamp",
+             "genLamp"):
+    flies(lamp + "Flies", lamp)
+
 # --- The carried items -------------------------------------------------------------------
 # Item slot N of the item_buttons instance "itemBtns".
 SLOTS = {"crank": 0, "shears": 1, "key2": 2, "shovel": 3, "canister": 4}
 ITEMS = {
     # id: (component, sprite, parent, position, own scale, solid collider, trigger radius, kinematic)
-    "crank": ("podborKran", "crank", None, [TRACTOR[0] - 3.0, 0.95, TRACTOR[1] + 1.5], 1,
-              [0.06, 0.06, 0.55], 2.6, True),
+    # In the tool chest's drawer, across it: it rides with the drawer until first dropped.
+    "crank": ("podborKran", "crank", "toolChest/drawer", [0, -0.1, 0], 1, [0.06, 0.06, 0.55], 2.6, True),
     # In the well's bucket, which the crank winds up out of the shaft; the volume reaches the
     # view only once the bucket is up.
     "shears": ("podborSecator", "shears", "well/bucket", [0, 0.25, 0], 1, [0.08, 0.04, 0.3], 1.5, True),
@@ -304,7 +344,8 @@ for iid, (ctype, sprite, parent, pos, own, size, radius, kinematic) in ITEMS.ite
     body = {"type": "Rigidbody", "mass": 1, "collisionDetection": "continuous"}
     if kinematic:
         body["isKinematic"] = True
-    obj(iid, parent=parent, pos=pos, rot=[0, 30 if parent is None else 0, 0], scale=[own] * 3 if own != 1 else None,
+    yaw = 30 if parent is None else 90 if parent.endswith("/drawer") else 0
+    obj(iid, parent=parent, pos=pos, rot=[0, yaw, 0], scale=[own] * 3 if own != 1 else None,
         components=[
             body,
             box_collider(size=size),  # the solid collider comes first: it is the item's own
@@ -316,25 +357,21 @@ for iid, (ctype, sprite, parent, pos, own, size, radius, kinematic) in ITEMS.ite
         visual(f"{iid}_model{k}", iid, kind, pmat, pos=ppos, scale=pscale, rot=part[4] if len(part) > 4 else None)
 
 # --- The player, their screens and on-screen controls -------------------------------------
-START = [0, 0, -43]
-obj("player", pos=START, prefab="player", overrides={"player": {"crimmer_script": {"clown": "#monster"}}})
+# The bus brings the player up the road through the open gate and stops inside it; the player
+# steps off on its east side, inactive until the opening ends.
+STOP = (0.6, -41)
+START = [3.6, 0, -41]
+obj("player", pos=START, prefab="player", active=False,
+    overrides={"player": {"crimmer_script": {"clown": "#monster"}}, "ui": {"Canvas": {"enabled": False}}})
 obj("deathView", parent="player/camera", components=[{"type": "Animator", "controller": "asset:anim/playerDeath"},
                                                      {"type": "AudioSource", "spatial": False}])
 obj("heartbeat", parent="player", components=[{"type": "AudioSource", "clip": "asset:clip/heartbeat",
                                                 "spatial": False}])
 obj("glitchOverlay", components=[{"type": "ScreenOverlay", "material": "asset:material/glitch"}])
-slots = {f"Take{'' if k == 0 else k}": f"#itemBtns/take{k}" for k in range(6)}
-slots.update({f"Drop{'' if k == 0 else k}": f"#itemBtns/drop{k}" for k in range(6)})
-obj("screens", prefab="level_screens", overrides={
-    "controller": {"pauseScript": dict({
-        "player": "#player", "GhostJoistick": "#player/joystick", "stick": "#player/knob:RectTransform",
-        "SitDown": "#player/standButton", "SitUp": "#player/crouchButton", "sitOff": "#player/crouchOff",
-        "pricel": "#player/crosshair:Image", "speed": "#player/staminaBar:Image",
-        "speedBack": "#player/staminaBack:Image", "handZan": "#player/busyHint:Text",
-        "hantzanyato": "#player/busyHint:Text", "playerAnim": "#player/hands:Animator"}, **slots)},
-    "deathRestart": {"Button": {"onClick": ["#car:car.restart"]}},
-    "endContinue": {"Button": {"onClick": ["#car:car.NextLvl"]}},
-    "endRestart": {"Button": {"onClick": ["#car:car.restart"]}}})
+# The opening: the bus comes in through the gate; by the fence across the road a figure
+# watches it, and turns to the player when control passes.
+B.opening("opening", STOP, 0, "player", "#player/ui:Canvas", (STOP[0] + 7, STOP[1] + 2.5), "player/camera",
+          figure_yaw=-60)
 
 ovr = {}
 for iid, slot in SLOTS.items():
@@ -345,14 +382,19 @@ for iid, slot in SLOTS.items():
 obj("itemBtns", parent="player/ui", prefab="item_buttons", overrides=ovr)
 
 # The level's own controls on the player's canvas, after its look area so that they win taps
-# over it: the shed door's button, the lever's button and the obstacles' hint icons.
+# over it: the shed door's button, the lever's button, the drawer's buttons and the
+# obstacles' hint icons.
 obj("hud", parent="player/ui", components=[
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}])
-ui_image("shedDoorBtn", "hud", (380, -120), [170, 170], "roundButton", enabled=False,
+ui_image("shedDoorBtn", "hud", (380, -120), [170, 170], "door", enabled=False,
          onclick=["#shedDoor/pivot:openDoor2.OnClickDoor"])
-ui_text("shedDoorHint", "hud", (380, -240), [200, 60], "[E]", enabled=False)
+ui_text("shedDoorHint", "hud", (380, -230), [240, 90], "[E]", font=76, enabled=False)
 ui_image("leverBtn", "hud", (380, -120), [170, 170], "hand", enabled=False,
          onclick=["#gen/lever:ElectroEnd.EnableRichag"])
+ui_image("toolChestOpen", "hud", (-380, 640), [170, 170], "drawerOpen", anchor=(1, 0), enabled=False,
+         onclick=["#toolChest/drawer:comod.onClick"])
+ui_image("toolChestClose", "hud", (-380, 640), [170, 170], "drawerClose", anchor=(1, 0), enabled=False,
+         onclick=["#toolChest/drawer:comod.onClick2"])
 obj("hintPanel", parent="hud", pos=[0, 420, 0])
 for name, sprite in [("crank", "crank"), ("shears", "shears"), ("shovel", "shovel"), ("gen", "canister"),
                      ("lever", "electric")]:
@@ -361,6 +403,15 @@ for name, sprite in [("crank", "crank"), ("shears", "shears"), ("shovel", "shove
 obj("caught", parent="hud", active=False, components=[
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
     {"type": "Image", "color": [0.35, 0, 0, 0.25]}])
+# The map view over the farm, and the phone that shows it under the player's view.
+MAP_FIELDS = B.map_view("map", "hud", "screens/point")
+B.phone_map("phone", "player/camera", "player", "hud")
+# The rules screen comes with the player, over every control, with chapter two's goal.
+RULES_FIELDS = B.rules_screen("rules", "player", 2)
+obj("timer", components=[{"type": "timer"}])
+
+# The level's screens and their controller, over the player's canvas.
+B.level_screens("screens", "player", "itemBtns", "car", extra=dict(**MAP_FIELDS, **RULES_FIELDS))
 
 # --- The siren monster and its patrol -----------------------------------------------------
 # Seven points spread over the farm, none within 35 m of the start. Its first walk goes
@@ -431,6 +482,7 @@ def free(x, z):
 
 trees = 0
 attempts = 0
+tree_spots = []
 while trees < 85 and attempts < 5000:
     attempts += 1
     x = rng.uniform(-HALF + 1.5, HALF - 1.5)
@@ -438,6 +490,7 @@ while trees < 85 and attempts < 5000:
     if not free(x, z):
         continue
     B.pine(f"tree{trees}", x, z, rng)
+    tree_spots.append((x, z))
     keep_out.append((x, z, 2.2))
     trees += 1
 # The far bank's tree line, scenery only.
@@ -452,6 +505,25 @@ for k in range(14):
         components=[mesh("cylinder", "bark")])
     obj(f"farTree{k}_crown", parent=f"farTree{k}", pos=[0, h * 0.62, 0], scale=[3.4, h * 0.55, 3.4],
         components=[mesh("cone", "leaves")])
+
+# --- The map of the farm, drawn on the map view's board ----------------------------------
+map_rect, M = B.map_rect, "map"
+map_rect("mapGround", M, 0, (BANK - HALF) / 2, HALF * 2, BANK + HALF, "mapGround", layer=0)
+map_rect("mapRiver", M, 0, BANK + RIVER_W / 2, HALF * 2 + 20, RIVER_W, "mapWater", layer=0)
+map_rect("mapFarBank", M, 0, BANK + RIVER_W + 8, HALF * 2 + 20, 16, "mapForest", layer=0)
+for k, (x, z) in enumerate(tree_spots):
+    map_rect(f"mapTree{k}", M, x, z, 3.2, 3.2, "mapForest", layer=1, kind="cylinder")
+for k in range(12):
+    map_rect(f"mapApple{k}", M, -44 + (k % 4) * 5.5, -44 + (k // 4) * 6, 2.6, 2.6, "mapForest", layer=1, kind="cylinder")
+map_rect("mapRoad", M, 0, (BANK - HALF) / 2, 6, BANK + HALF, "mapRoad", layer=3)
+map_rect("mapBridge", M, 0, BANK + RIVER_W / 2, 6, RIVER_W, "mapPath", layer=2)
+map_rect("mapOak", M, OAK[0] - 3.2, OAK[1], 7, 7, "mapForest", layer=2, kind="cylinder")
+for bid, (x, z, w, d) in {"farmhouse": (24, -34, 11, 8), "shed": (SHED_X, SHED_Z, SHED_W, SHED_D),
+                          "cellar": (CELLAR[0] + 0.8, CELLAR[1], 6, 6), "tractor": (TRACTOR[0], TRACTOR[1], 2.4, 4),
+                          "well": (WELL[0], WELL[1], 2.6, 2.6), "gen": (GEN[0] + 1.6, GEN[1], 6.4, 3)}.items():
+    map_rect(f"map_{bid}", M, x, z, w, d, "mapBuilding", layer=4, kind="cylinder" if bid == "well" else "box")
+map_rect("mapCar", M, CAR[0], CAR[2], 3.0, 5.0, "mapCar", layer=5)
+map_rect("mapStop", M, START[0], START[2], 2.0, 2.0, "mapRoad", layer=5, kind="cylinder")
 
 scene = {
     "settings": {

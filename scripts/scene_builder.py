@@ -177,9 +177,14 @@ class SceneBuilder:
         inner = half - depth / 2
         for k, (x, z, sx, sz) in enumerate([(inner, 0, depth, half * 2), (-inner, 0, depth, half * 2),
                                             (0, inner, half * 2, depth), (0, -inner, half * 2, depth)]):
-            self.obj(f"{id}{k}", pos=[x, 0, z], prefab="zone_notice", overrides={"zone": {
-                "exitToZone": {"exitText": notice},
-                "BoxCollider": {"size": [sx, height, sz], "center": [0, height / 2, 0]}}})
+            self.notice_zone(f"{id}{k}", x, z, sx, sz, notice, height)
+
+    def notice_zone(self, id, x, z, sx, sz, notice, height=6):
+        """One notice zone: a box sx by sz on the ground centred at (x, z) that shows notice
+        while the player's body is inside (a wall's inner face, a river bank)."""
+        return self.obj(id, pos=[x, 0, z], prefab="zone_notice", overrides={"zone": {
+            "exitToZone": {"exitText": notice},
+            "BoxCollider": {"size": [sx, height, sz], "center": [0, height / 2, 0]}}})
 
     def breakable_crate(self, id, x, z, yaw=0, y=0):
         return self.obj(id, pos=[x, y, z], rot=[0, yaw, 0] if yaw else None, prefab="crate_breakable")
@@ -189,6 +194,17 @@ class SceneBuilder:
         return self.obj(id, pos=[x, 0, z], rot=[0, yaw, 0] if yaw else None, prefab="hiding_place",
                         overrides={"hide": {"bunker": {"sitPlayer": "#" + player},
                                             "BoxCollider": {"size": list(size), "center": [0, size[1] / 2, 0]}}})
+
+    def raised_cover(self, id, x, z, w, d, material, post_material, player, clear=2.2, yaw=0):
+        """A deck w by d on four posts with `clear` metres under it (a crouched player gets in,
+        a standing one does not), and the hiding place under it reaching half a metre
+        beyond its edges, so the player is held low while getting under."""
+        self.obj(id, parent="world", pos=[x, 0, z], rot=[0, yaw, 0] if yaw else None)
+        self.solid_box(id + "Deck", [0, clear + 0.1, 0], [w, 0.2, d], material, parent=id)
+        for k, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
+            self.solid_box(f"{id}Post{k}", [sx * (w / 2 - 0.2), clear / 2, sz * (d / 2 - 0.2)], [0.18, clear, 0.18],
+                           post_material, parent=id)
+        return self.hiding_place(id + "Hide", x, z, player, size=(w + 1, 2.0, d + 1), yaw=yaw)
 
     def flies(self, id, lamp, below=0.35):
         """Flies circling under a lamp (a child of it)."""

@@ -7,6 +7,7 @@
 #include "tests/support/chapter_engine.h"
 #include "tests/support/run_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -133,6 +134,7 @@ TEST(Chapter2Scene, ItemsLieApartWithTheirSolidColliderFirst) {
 // button until the crank has wound the bucket up.
 TEST(Chapter2Scene, ShearsComeUpOnlyWithTheBucket) {
     auto e = chapterTwo();
+    run(*e, 17.5f);  // the opening: the player comes at 17 s
     GameObject* player = byId(*e, "player");
     GameObject* wellObj = byId(*e, "well");
     auto* shears = comp<podborSecator>(*e, "shears");
@@ -252,7 +254,7 @@ TEST(Chapter2Walkthrough, TheClownFollowsAndTheWellsLampHoldsItOff) {
     const fs::path content = contentWithChapterTwoRoute(dir);
     const fs::path events = dir / "events.jsonl";
     const RunResult r =
-        nightwail("--autoplay --seed 7 --scene 'test 3' --seconds 40 --content " +
+        nightwail("--autoplay --seed 7 --scene 'test 3' --seconds 45 --content " +
                       quote(content.string()) + " --events " + quote(events.string()),
                   dir / "data");
     ASSERT_EQ(r.status, 0) << r.output;
@@ -266,6 +268,48 @@ TEST(Chapter2Walkthrough, TheClownFollowsAndTheWellsLampHoldsItOff) {
     EXPECT_EQ(states[1].first, "held");
     EXPECT_LE(states[1].second, 3.0);
     EXPECT_EQ(states[2].first, "chasing") << "the player walked on";
+}
+
+// A short play from the bus stop with an input script: the rules screen dismissed with
+// Return once control passes at 17 s, then what the script does; the report at the end.
+RunResult playChapterTwo(const std::string& name, const std::string& script, double seconds) {
+    const fs::path dir = fs::temp_directory_path() / ("nw_chapter2_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path input = dir / "input.txt";
+    std::ofstream(input) << "18 key return down\n18.1 key return up\n" << script;
+    return nightwail("--peaceful --scene 'test 3' --input " + quote(input.string()) +
+                         " --seconds " + std::to_string(seconds),
+                     dir / "data");
+}
+
+// Walking north up the road from the bus stop (the player starts facing yaw 131, so the
+// stick points back over the left shoulder) ends at the river bank with the edge notice up.
+TEST(Chapter2Play, TheRiverBankShowsTheEdgeNotice) {
+    const RunResult r = playChapterTwo("river", "18.5 joystick -0.755 -0.656\n", 40);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(r.report.is_object()) << r.output;
+    EXPECT_GT(r.report["player"][2].get<double>(), 22.0) << "at the river bank";
+    EXPECT_EQ(r.report["texts"].value("screens/zoneHint", ""), "I don't need to go there.")
+        << r.report["texts"].dump();
+}
+
+// "tab" opens the map (its close button replaces the open one) and a second "tab" shuts it.
+TEST(Chapter2Play, TabOpensAndClosesTheMap) {
+    for (const auto& [presses, open] : {std::pair{1, true}, std::pair{2, false}}) {
+        std::string script;
+        for (int k = 0; k < presses; ++k)
+            script += std::to_string(19 + k) + " key tab down\n" + std::to_string(19 + k) +
+                      ".1 key tab up\n";
+        const RunResult r = playChapterTwo("map", script, 21.5);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const auto& shown = r.report["widgets"];
+        const auto has = [&](const char* id) {
+            return std::find(shown.begin(), shown.end(), id) != shown.end();
+        };
+        EXPECT_EQ(has("mapClose"), open) << presses << " presses: " << shown.dump();
+        EXPECT_EQ(has("mapOpen"), !open) << presses << " presses: " << shown.dump();
+    }
 }
 
 }  // namespace
