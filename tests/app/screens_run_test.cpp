@@ -42,16 +42,16 @@ TEST(ScreensRun, AViewSpeedSetInTheMenuIsWhatTheChaptersPauseSliderShowsNext) {
     // Past the intro, into the settings, a tap on the slider's left quarter, back, then
     // chapter one; in the chapter, the pause and its settings panel.
     writeFile(dir / "input.txt",
-          "0.3 press introButton\n"
-          "0.6 press settingButton\n"
-          "1.0 touch 0 down 0.37 0.583\n"
-          "1.1 touch 0 up 0.37 0.583\n"
-          "1.4 press settingsBack\n"
-          "1.7 press startButton\n"
-          "2.0 press chapter1\n"
-          "6.0 key escape down\n"
-          "6.1 key escape up\n"
-          "6.5 press screens/pauseSettings\n");
+              "0.3 press introButton\n"
+              "0.6 press settingButton\n"
+              "1.0 touch 0 down 0.37 0.583\n"
+              "1.1 touch 0 up 0.37 0.583\n"
+              "1.4 press settingsBack\n"
+              "1.7 press startButton\n"
+              "2.0 press chapter1\n"
+              "6.0 key escape down\n"
+              "6.1 key escape up\n"
+              "6.5 press screens/pauseSettings\n");
     const RunResult r =
         nightwail("--peaceful --input " + (dir / "input.txt").string() + " --seconds 7.5", dir);
     ASSERT_EQ(r.status, 0) << r.output;
@@ -67,16 +67,35 @@ TEST(ScreensRun, EscapeDuringTheLoadingOverlayShowsThePausePanelAboveIt) {
     const fs::path dir = runDir("escape");
     writeFile(dir / "input.txt", "1.0 key escape down\n1.1 key escape up\n");
     const RunResult r = nightwail(
-        "--scene 'test 2' --peaceful --input " + (dir / "input.txt").string() + " --seconds 3",
+        "--scene 'test 3' --peaceful --input " + (dir / "input.txt").string() + " --seconds 3",
         dir);
     ASSERT_EQ(r.status, 0) << r.output;
     const long loading = drawIndex(r.report, "screens/loading");
     const long pause = drawIndex(r.report, "screens/pauseBox");
     ASSERT_GE(loading, 0) << "the overlay waits while paused";
     EXPECT_GT(pause, loading) << r.report["widgets"].dump();
-    // The overlay covers the level's own buttons.
-    EXPECT_LT(drawIndex(r.report, "player/joystick"), loading);
-    EXPECT_LT(drawIndex(r.report, "screens/pauseButton"), loading);
+}
+
+TEST(ScreensRun, APauseDuringTheLoadingOverlayKeepsItsGameTimeCountAndTheOverlayCoversTheButtons) {
+    // Paused from 1 s to 3 s: the overlay's 7.5 s of game time end at 9.5 s of the run.
+    const fs::path dir = runDir("count");
+    writeFile(dir / "input.txt",
+              "1.0 key escape down\n1.1 key escape up\n3.0 key escape down\n3.1 key escape up\n");
+    for (const auto& [seconds, up] : {std::pair{"9.2", true}, std::pair{"9.8", false}}) {
+        const RunResult r = nightwail("--scene 'test 3' --peaceful --input " +
+                                          (dir / "input.txt").string() + " --seconds " + seconds,
+                                      dir / seconds);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(drawIndex(r.report, "screens/loading") >= 0, up) << "at " << seconds << " s";
+        EXPECT_LT(drawIndex(r.report, "screens/pauseBox"), 0) << "the pause was closed";
+        if (!up) continue;
+        // The overlay covers the level's own buttons.
+        const long loading = drawIndex(r.report, "screens/loading");
+        for (const char* button : {"player/joystick", "player/runButton", "screens/pauseButton"}) {
+            const long at = drawIndex(r.report, button);
+            EXPECT_TRUE(at >= 0 && at < loading) << button << ": " << r.report["widgets"].dump();
+        }
+    }
 }
 
 TEST(ScreensRun, WithCaptionsOnTheSirensCaptionSaysItsSide) {
