@@ -89,12 +89,16 @@ TEST(ScreensRun, APauseDuringTheLoadingOverlayKeepsItsGameTimeCountAndTheOverlay
         EXPECT_EQ(drawIndex(r.report, "screens/loading") >= 0, up) << "at " << seconds << " s";
         EXPECT_LT(drawIndex(r.report, "screens/pauseBox"), 0) << "the pause was closed";
         if (!up) continue;
-        // The overlay covers the level's own buttons.
+        // The overlay covers everything of the level that shows: only its own parts draw
+        // after it, and the pause button before it.
         const long loading = drawIndex(r.report, "screens/loading");
-        for (const char* button : {"player/joystick", "player/runButton", "screens/pauseButton"}) {
-            const long at = drawIndex(r.report, button);
-            EXPECT_TRUE(at >= 0 && at < loading) << button << ": " << r.report["widgets"].dump();
-        }
+        const json& shown = r.report["widgets"];
+        for (std::size_t i = static_cast<std::size_t>(loading) + 1; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i] == "screens/loadingCaption" || shown[i] == "screens/percent" ||
+                        shown[i] == "screens/spinner")
+                << shown[i] << " over the overlay: " << shown.dump();
+        const long pauseButton = drawIndex(r.report, "screens/pauseButton");
+        EXPECT_TRUE(pauseButton >= 0 && pauseButton < loading) << shown.dump();
     }
 }
 
