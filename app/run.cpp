@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -109,27 +110,59 @@ void pace(Window& window, Engine& engine, std::chrono::steady_clock::time_point 
     std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(frameEnd));
 }
 
+// A recording's replay starts where the recording started: its seed, language, screen
+// size, scene and peaceful flag replace the command line's. Its stored settings replace
+// those of the data folder given; with none given they live in memory only, so that a
+// replay never overwrites the player's own.
+void startFromRecording(const ScriptHeader& h, Options& o) {
+    o.seed = h.seed;
+    if (!h.lang.empty()) o.lang = h.lang;
+    if (h.width > 0) o.width = h.width, o.height = h.height;
+    if (!h.scene.empty()) o.scene = h.scene;
+    o.peaceful = h.peaceful;
+}
+
+// F12 in a window: the session so far, as a recording in the data folder.
+void saveSessionNow(const SessionRecorder& recorder, const fs::path& dataDir, double end) {
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "nightwail: no data folder to save the recording in\n");
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    const fs::path file = dataDir / ("recording-" + std::string(stamp) + ".txt");
+    std::string err;
+    if (recorder.save(file, end, err))
+        std::fprintf(stderr, "nightwail: the session so far is saved as %s\n", file.c_str());
+    else
+        std::fprintf(stderr, "nightwail: %s\n", err.c_str());
+}
+
 }  // namespace
 
-int runGame(const Options& o, const fs::path& exeDir) {
+int runGame(const Options& given, const fs::path& exeDir) {
+    Options o = given;
     // Input script first: a bad script is the caller's mistake, named by its line.
     std::vector<ScriptEvent> script;
+    ScriptHeader header;
     if (!o.inputFile.empty()) {
         std::string text, err;
         if (!readText(o.inputFile, text)) {
             std::fprintf(stderr, "nightwail: cannot read input script %s\n", o.inputFile.c_str());
             return kExitBadInput;
         }
-        if (!parseInputScript(text, o.inputFile, script, err)) {
+        if (!parseInputScript(text, o.inputFile, script, err, &header)) {
             std::fprintf(stderr, "nightwail: %s\n", err.c_str());
             return kExitBadInput;
         }
+        if (header.recording) startFromRecording(header, o);
     }
 
     EngineConfig cfg;
     cfg.contentDir = findContent(o, exeDir);
     std::string dataWarning;
-    cfg.dataDir = dataFolder(o, dataWarning);
+    if (!header.recording || !o.dataDir.empty()) cfg.dataDir = dataFolder(o, dataWarning);
     cfg.seed = o.seed;
     cfg.language = normalizeLanguage(o.lang.empty() ? preferredLanguage() : o.lang);
     cfg.headless = o.headless;
@@ -141,6 +174,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
     std::unique_ptr<VirtualPad> virtualPad;  // detached before the window goes
     Engine engine(cfg);
     if (!dataWarning.empty()) engine.log().warn(dataWarning);
+    if (header.recording) engine.settings().restore(header.settings);
 
     installFacilities(engine, o.headless);
     installGame(engine);
@@ -193,9 +227,25 @@ int runGame(const Options& o, const fs::path& exeDir) {
             engine.padFeed = [pad = virtualPad.get()](const PadEvent& e) { pad->apply(e); };
         }
     } else {
-        engine.input().setScreenSize({1920, 1080});
+        engine.input().setScreenSize(o.width > 0 ? vec2(o.width, o.height) : vec2(1920, 1080));
     }
     engine.renderEnabled = !o.headless;
+
+    // A window always records, so that F12 can hand the session over; a headless run
+    // records when asked to.
+    std::unique_ptr<SessionRecorder> recorder;
+    if (!o.headless || !o.record.empty()) {
+        ScriptHeader start;
+        start.seed = cfg.seed;
+        start.lang = cfg.language;
+        start.width = static_cast<int>(engine.input().screenSize().x);
+        start.height = static_cast<int>(engine.input().screenSize().y);
+        start.scene = o.scene;
+        start.peaceful = cfg.peaceful;
+        start.settings = engine.settings().values();
+        recorder = std::make_unique<SessionRecorder>(start);
+        engine.input().setObserver(recorder.get());
+    }
 
     // A window with no font to draw its labels would be a game of blank buttons. Headless
     // runs that render nothing do not need one.
@@ -227,8 +277,8 @@ int runGame(const Options& o, const fs::path& exeDir) {
     // A headless run with no end given ends after its screenshot, at the end of its input
     // script, or when the walkthrough player is done; failing all of those, after a minute.
     const bool openEnded = o.headless && !o.seconds && !o.frames;
-    const double scriptEnd = script.empty() ? 0.0 : script.back().time + 1.0;
     ScriptPlayer player(std::move(script));
+    const double scriptEnd = player.endTime() ? *player.endTime() : player.lastEventTime() + 1.0;
     std::unique_ptr<Autoplay> autoplay;
     if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, cfg.contentDir / "autoplay");
     bool screenshotTaken = false;
@@ -242,14 +292,19 @@ int runGame(const Options& o, const fs::path& exeDir) {
 
     for (;;) {
         Time& t = engine.time();
-        const double dt = o.headless ? o.dt : [&] {
-            const auto now = Clock::now();
-            const double d = std::chrono::duration<double>(now - last).count();
-            last = now;
-            return d;
-        }();
+        const double dt =
+            o.headless ? player.frameTime(t.unscaledTime, static_cast<float>(o.dt)) : [&] {
+                const auto now = Clock::now();
+                const double d = std::chrono::duration<double>(now - last).count();
+                last = now;
+                return d;
+            }();
+        // The frame time exactly as the engine will take it: a recording keeps this.
+        const float frameDt = std::clamp(static_cast<float>(dt), 0.0f, Time::kMaxFrame);
         if (o.frames && static_cast<long long>(t.frameCount) >= *o.frames) break;
         if (o.seconds && t.unscaledTime + kEps >= *o.seconds) break;
+        if (player.endTime() && t.unscaledTime + kEps >= *player.endTime()) break;
+        if (recorder) recorder->beginFrame(t.unscaledTime, frameDt);
         if (openEnded && !autoplay) {
             // Done when every task the run was given is done.
             const bool shotDone = o.screenshot.empty() || screenshotTaken;
@@ -260,7 +315,7 @@ int runGame(const Options& o, const fs::path& exeDir) {
         }
         engine.input().beginFrame();
         if (window && !window->pollEvents(engine.input())) break;
-        player.apply(engine, t.unscaledTime + std::min(dt, static_cast<double>(Time::kMaxFrame)));
+        player.apply(engine, t.unscaledTime + frameDt);
         if (autoplay) {
             autoplay->drive(static_cast<float>(std::min(dt, 1.0 / 3.0)));
             // Without a route the walkthrough player would stand still for ever.
@@ -279,11 +334,17 @@ int runGame(const Options& o, const fs::path& exeDir) {
             }
         }
 
+        if (recorder) {
+            recorder->afterInput(engine.input());
+            if (window && engine.input().getKeyDown("f12"))
+                saveSessionNow(*recorder, cfg.dataDir, t.unscaledTime + frameDt);
+        }
+
         // Headless runs render only the frame of the screenshot.
         const bool shotDue = !o.screenshot.empty() && !screenshotTaken &&
                              t.unscaledTime + dt + kEps >= *o.screenshotAt;
         if (o.headless) engine.renderEnabled = shotDue;
-        engine.frame(static_cast<float>(dt));
+        engine.frame(frameDt);
 
         if (shotDue) {
             screenshotTaken = true;
@@ -304,7 +365,15 @@ int runGame(const Options& o, const fs::path& exeDir) {
             pace(*window, engine, last);
         }
     }
+    engine.input().setObserver(nullptr);
     engine.settings().saveNow();
+    if (recorder && !o.record.empty()) {
+        std::string rerr;
+        if (!recorder->save(o.record, engine.time().unscaledTime, rerr)) {
+            std::fprintf(stderr, "nightwail: %s\n", rerr.c_str());
+            if (status == kExitOk) status = kExitFailure;
+        }
+    }
     if (!o.report.empty() && !writeReport(engine, o.report)) {
         std::fprintf(stderr, "nightwail: cannot write the report %s\n", o.report.c_str());
         if (status == kExitOk) status = kExitFailure;

@@ -68,7 +68,9 @@ void Input::beginFrame() {
 }
 
 void Input::keyEvent(std::string_view rawName, bool down) {
-    holdKey(normalizeKey(rawName), kKeyboard, down);
+    const std::string name = normalizeKey(rawName);
+    if (observer_) observer_->key(name, down);
+    holdKey(name, kKeyboard, down);
 }
 
 void Input::holdKey(std::string_view name, unsigned holder, bool down) {
@@ -93,6 +95,7 @@ void Input::holdKey(std::string_view name, unsigned holder, bool down) {
 }
 
 void Input::touchEvent(int id, TouchPhase phase, vec2 pos) {
+    if (observer_) observer_->touch(id, phase, pos);
     auto it = std::find_if(touches_.begin(), touches_.end(),
                            [id](const Touch& t) { return t.fingerId == id; });
     if (phase == TouchPhase::Began) {
@@ -118,6 +121,7 @@ void Input::touchEvent(int id, TouchPhase phase, vec2 pos) {
 
 void Input::mouseButton(int b, bool down) {
     if (b < 0 || b >= 3) return;
+    if (observer_) observer_->mouseButton(b, down);
     if (down && !mouseHeld_[b]) mouseDown_[b] = true;
     if (!down && mouseHeld_[b]) mouseUp_[b] = true;
     mouseHeld_[b] = down;
@@ -143,6 +147,10 @@ void Input::updateAxes(float dt) {
 }
 
 void Input::releaseAll() {
+    // Told as one release, not as the key and button ups it makes.
+    InputObserver* const observer = observer_;
+    if (observer) observer->releaseAll();
+    observer_ = nullptr;
     padReleaseAll();
     for (Key& k : keys_)
         if (k.held) {
@@ -152,6 +160,7 @@ void Input::releaseAll() {
     for (Key& k : keys_) k.holders = 0;
     for (Touch& t : touches_) t.phase = TouchPhase::Ended;
     for (int b = 0; b < 3; ++b) mouseButton(b, false);
+    observer_ = observer;
 }
 
 // --- Gamepad ----------------------------------------------------------------------------
@@ -181,6 +190,14 @@ bool isTrigger(PadAxis a) {
     return a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger;
 }
 }  // namespace
+
+std::string_view Input::padButtonName(PadButton b) {
+    return index(b) < kPadButtons.size() ? kPadButtons[index(b)] : std::string_view();
+}
+
+std::string_view Input::padAxisName(PadAxis a) {
+    return index(a) < kPadAxes.size() ? kPadAxes[index(a)] : std::string_view();
+}
 
 bool Input::padButtonByName(std::string_view name, PadButton& out) {
     for (std::size_t i = 0; i < kPadButtons.size(); ++i)
@@ -260,6 +277,7 @@ void Input::padReleaseAll() {
 }
 
 void Input::padEvent(const PadEvent& e) {
+    if (observer_) observer_->pad(e);
     // Events of a pad nobody announced (a script without "pad added") bring it in.
     if (e.kind != PadEvent::Kind::Added && e.kind != PadEvent::Kind::Removed && padCount_ == 0) {
         padCount_ = 1;

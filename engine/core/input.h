@@ -62,6 +62,18 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// Told of everything fed into Input, in order (the session recorder).
+class InputObserver {
+  public:
+    virtual ~InputObserver() = default;
+    virtual void key(std::string_view name, bool down) = 0;
+    virtual void touch(int id, TouchPhase phase, vec2 pos) = 0;
+    virtual void mouseMove(vec2 pos) = 0;
+    virtual void mouseButton(int button, bool down) = 0;
+    virtual void releaseAll() = 0;
+    virtual void pad(const PadEvent& e) = 0;
+};
+
 // Keys by name ("e", "c", "w", "left shift", "escape", "return", "tab", "m", "j", "p", the
 // arrows "up"/"down"/"left"/"right", "f3", "f11"...), the axes "Horizontal" and "Vertical",
 // the touch list and the mouse. Fed from SDL in a window and from an input script in
@@ -108,6 +120,8 @@ class Input {
 
     // Names of buttons and axes ("a", "dpdown", "leftx", "righttrigger"...); false when
     // unknown.
+    static std::string_view padButtonName(PadButton b);
+    static std::string_view padAxisName(PadAxis a);
     static bool padButtonByName(std::string_view name, PadButton& out);
     static bool padAxisByName(std::string_view name, PadAxis& out);
 
@@ -118,7 +132,10 @@ class Input {
     // Touch positions in screen pixels. A touch that goes down and up within one frame is
     // still seen for that frame (Began, then Ended on the next).
     void touchEvent(int id, TouchPhase phase, vec2 pos);
-    void mouseMove(vec2 pos) { mouse_ = pos; }
+    void mouseMove(vec2 pos) {
+        mouse_ = pos;
+        if (observer_) observer_->mouseMove(pos);
+    }
     void mouseButton(int b, bool down);
     void setScreenSize(vec2 s) { screen_ = s; }
     // Moves the axes toward the held direction at 3 per second and back to 0 at 3 per second,
@@ -126,6 +143,8 @@ class Input {
     void updateAxes(float dt);
     void releaseAll();
     void padEvent(const PadEvent& e);
+    // Everything fed in from here on is told to it too (null: nobody).
+    void setObserver(InputObserver* observer) { observer_ = observer; }
 
     // Set by input scripts ("joystick X Y"): the on-screen joystick reads this instead of
     // its knob while it is set.
@@ -178,6 +197,7 @@ class Input {
     int padCount_ = 0;
     bool padAdded_ = false, padRemoved_ = false;
     bool padNavigating_ = false;
+    InputObserver* observer_ = nullptr;
 };
 
 }  // namespace nw

@@ -276,3 +276,88 @@ TEST_F(App, AGamepadStartsChapterOneFromTheMenuAndWalksIt) {
     const double dz = j["player"][2].get<double>() - spawn[2];
     EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 3.7, 0.4) << "a second at walking speed";
 }
+
+// A session recorded by a scripted run replays to the same report and the same event lines
+// at 250 and at 60 frames a second, and with frame times that change and pass the 1/3 s cap
+// (and a gamepad's look).
+TEST_F(App, RecordedSessionsReplayExactly) {
+    const std::string walk = read(NW_SOURCE_DIR "/tests/game/items/walk.txt");
+    write(dir_ / "changing.txt",
+          "0 frame 0.004\n3 frame 0.05\n5 frame 0.9\n6.2 frame 0.0123\n"
+          "0.1 pad added\n16 pad axis rightx 0.7\n16.4 pad axis rightx 0\n" +
+              walk);
+    struct Case {
+        const char* what;
+        std::string script, args;
+    };
+    const Case cases[] = {
+        {"250 fps", NW_SOURCE_DIR "/tests/game/items/walk.txt", "--dt 0.004"},
+        {"60 fps", NW_SOURCE_DIR "/tests/game/items/walk.txt", ""},
+        {"changing frame times", (dir_ / "changing.txt").string(), ""},
+    };
+    const std::string scene = quote(NW_SOURCE_DIR "/content/scenes/dev/player_test.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path rec = dir_ / "rec.txt";
+        const auto first = nw::testsupport::nightwail(
+            "--peaceful --scene " + scene + " --input " + quote(c.script) + " " + c.args +
+                " --record " + quote(rec.string()) + " --events " +
+                quote((dir_ / "a.jsonl").string()),
+            dir_ / "first");
+        ASSERT_EQ(first.status, 0) << first.output;
+        // The replay gets nothing but the recording: scene, seed and the rest come from it.
+        const auto again = nw::testsupport::nightwail(
+            "--input " + quote(rec.string()) + " --events " + quote((dir_ / "b.jsonl").string()),
+            dir_ / "again");
+        ASSERT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(again.report, first.report);
+        EXPECT_EQ(read(dir_ / "b.jsonl"), read(dir_ / "a.jsonl"));
+        EXPECT_NE(read(dir_ / "a.jsonl").find("\"action\":\"thrown\""), std::string::npos);
+    }
+}
+
+// A recording cut short or spoilt is refused with the line named, before anything runs.
+TEST_F(App, BrokenRecordingsAreRefusedWithTheLine) {
+    const fs::path rec = dir_ / "rec.txt";
+    const auto made = nw::testsupport::nightwail(
+        "--peaceful --scene " + quote(NW_SOURCE_DIR "/content/scenes/dev/player_test.json") +
+            " --input " + quote(NW_SOURCE_DIR "/tests/game/items/walk.txt") + " --record " +
+            quote(rec.string()),
+        dir_ / "made");
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(read(rec));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    ASSERT_GT(lines.size(), 20u);
+    const auto join = [&](std::size_t from, std::size_t to) {
+        std::string t;
+        for (std::size_t i = from; i < to; ++i) t += lines[i] + "\n";
+        return t;
+    };
+    const std::size_t mid = lines.size() / 2;  // a 1-based line number below
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {"cut between lines", join(0, mid), mid},
+        {"cut inside a line", join(0, mid) + lines[mid].substr(0, lines[mid].size() - 3), mid + 1},
+        {"a spoilt frame time", join(0, mid) + "9.5 frame -1\n" + join(mid, lines.size()), mid + 1},
+        {"a header line among the events", join(0, mid) + "seed 4\n" + join(mid, lines.size()),
+         mid + 1},
+        {"a spoilt setting", "recording 1\nsetting [\"sens\", \"int\"\n" + join(1, lines.size()),
+         2},
+    };
+    for (const Case& c : cases) {
+        write(dir_ / "broken.txt", c.text);
+        const auto r = nw::testsupport::nightwail(
+            "--input " + quote((dir_ / "broken.txt").string()), dir_ / "replay");
+        EXPECT_EQ(r.status, 2) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("broken.txt:" + std::to_string(c.line) + ":"), std::string::npos)
+            << c.what << "\n"
+            << r.output;
+    }
+}
