@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/anim/animation.h"
 #include "engine/audio/audio.h"
@@ -33,8 +34,8 @@ struct Content {
     fs::path dir;
     Content() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              (std::string("nw_monster_") + info->test_suite_name() + "_" + info->name());
+        dir = fs::temp_directory_path() / (std::string("nw_monster_") + std::to_string(::getpid()) +
+                                           "_" + info->test_suite_name() + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "materials");
         for (const char* sub : {"sounds", "anim", "textures", "ui"})
