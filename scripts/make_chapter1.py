@@ -128,7 +128,7 @@ obj("houseChimney", parent="world", pos=[29, 5.4, 20], scale=[0.8, 2.4, 0.8],
 # Inside the house: a table with the electrical part, a cupboard, an old television.
 table("houseTable", 28.5, 20.2)
 solid_box("houseCupboard", [30.6, 1.1, 14.6], [0.7, 2.2, 1.6], "darkPlanks", parent="world")
-breakable_crate("houseCrate", 23, 15.2, yaw=10)
+breakable_crate("houseCrate", 23, 15.2, yaw=10, y=0.13)
 solid_box("tv", [30.5, 0.35, 20.5], [0.7, 0.7, 0.6], "black", parent="world")
 visual("tvScreen", None, "box", "tvScreen", pos=(30.14, 0.38, 20.5), scale=(0.02, 0.5, 0.5))
 # The picnic spot south of the road bend, with a lantern: the door key lies on the table.
@@ -148,7 +148,9 @@ obj("shedChest", pos=[-23.2, 0, -20.45], prefab="drawer", overrides={"drawer": {
     "opencomod": "#shedChestOpen:Image", "closecomod": "#shedChestClose:Image"}}})
 waypoint("shedChestFront", -23.2, -21.9)
 breakable_crate("shedCrateOut", -21, -24.9, yaw=25)
-breakable_crate("stoneCrate", -15.6, -16.8, yaw=-15)
+# A tall packing crate by the stone: its landing and one throw break it.
+obj("stoneCrate", pos=[-15.6, 0.03, -16.8], rot=[0, -15, 0], scale=[1.5, 3.0, 1.5], prefab="crate_breakable",
+    overrides={"crate": {"boxdamage": {"damage": 10}}})
 for i, (x, z) in enumerate([(-21.6, -19.0), (-20.7, -19.4)]):
     obj(f"barrel{i}", parent="world", pos=[x, 0.55, z], scale=[0.6, 1.1, 0.6],
         components=[mesh("cylinder", "rust"), {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
@@ -265,8 +267,6 @@ for k, (x, z, roll) in enumerate([(28.5, 17.0, 35), (29.4, 18.0, -40)]):
 obj("basementTrap", pos=[(HOLE[0] + HOLE[1]) / 2, 0.6, (HOLE[2] + HOLE[3]) / 2], components=[
     box_collider(trigger=True, size=[HOLE[1] - HOLE[0] - 0.2, 1.0, HOLE[3] - HOLE[2] - 0.2]),
     {"type": "Proval_podval", "pol": "#basementFloorIntact", "pol_dirka": "#basementFloorBroken", "startbreak": True}])
-obj("basementTrapSound", parent="basementTrap", components=[
-    {"type": "AudioSource", "clip": "asset:clip/boardCreak", "minDistance": 2, "maxDistance": 25}])
 # The pit: floor and walls below the ground; the east wall leaves the stair's passage.
 PASS_Z0, PASS_Z1 = 16.6, 18.4
 obj("basement", parent="world")

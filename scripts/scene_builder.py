@@ -186,7 +186,7 @@ class SceneBuilder:
             "exitToZone": {"exitText": notice},
             "BoxCollider": {"size": [sx, height, sz], "center": [0, height / 2, 0]}}})
 
-    def breakable_crate(self, id, x, z, yaw=0, y=0):
+    def breakable_crate(self, id, x, z, yaw=0, y=0.03):
         return self.obj(id, pos=[x, y, z], rot=[0, yaw, 0] if yaw else None, prefab="crate_breakable")
 
     def hiding_place(self, id, x, z, player, size=(2.4, 1.6, 2.4), yaw=0):

@@ -124,6 +124,35 @@ TEST(Chapter1Scene, StandingStillInThePatrolEndsInTheDeathScreen) {
     EXPECT_LT(t, 60) << "caught within a minute";
 }
 
+TEST(Chapter1Scene, TheBasementFloorGivesWayAndItsStairLeadsBackOut) {
+    auto e = chapterOne(true);
+    testsupport::pastTheOpening(*e);
+    GameObject* player = e->scene().findById("player");
+    GameObject* intact = e->scene().findById("basementFloorIntact");
+    GameObject* broken = e->scene().findById("basementFloorBroken");
+    GameObject* trap = e->scene().findById("basementTrap");
+    GameObject* out = e->scene().findById("basementStairTop");
+    ASSERT_TRUE(player && intact && broken && trap && out);
+    // The camera's collider first (reaching over the weak boards), then the body on them.
+    const vec3 over = trap->transform().position();
+    player->transform().setPosition(vec3(over.x - 1.6f, 0.1f, over.z));
+    run(*e, 0.5f);
+    EXPECT_TRUE(intact->activeInHierarchy()) << "only the body gives the floor way";
+    player->transform().setPosition(vec3(over.x, 0.1f, over.z));
+    run(*e, 1.5f);
+    EXPECT_FALSE(intact->activeInHierarchy());
+    EXPECT_TRUE(broken->activeInHierarchy());
+    EXPECT_LT(player->transform().position().y, -3.0f) << "down in the basement";
+    // Never stuck: from the basement floor the mesh leads up the stair, out of the pit (the
+    // walkthrough climbs its last steps to the ground beside the house).
+    std::vector<vec3> path;
+    auto* nav = e->system<NavigationSystem>();
+    ASSERT_TRUE(nav->findPath(player->transform().position(), out->transform().position(), path));
+    ASSERT_FALSE(path.empty());
+    EXPECT_GT(path.back().y, -1.0f) << "up the stair, " << path.back().x << ", " << path.back().z;
+    EXPECT_GT(path.back().x, 35.0f) << "east of the house, under the open sky";
+}
+
 // --- The real executable ---------------------------------------------------------------
 
 using namespace nw::testsupport;
@@ -131,11 +160,34 @@ using namespace nw::testsupport;
 // The walkthrough's game-time bound from the menu to the chapter end (it takes about 115 s).
 constexpr double kWalkthroughBound = 180;
 
+// When a widget was first shown (or hidden) after a time in an event log; -1 when never.
+double firstWidget(const std::vector<nlohmann::json>& events, const std::string& id, bool shown,
+                   double after = -1) {
+    for (const auto& ev : events)
+        if (ev["kind"] == "widget" && ev["id"] == id && ev["shown"] == shown &&
+            ev["t"].get<double>() > after)
+            return ev["t"].get<double>();
+    return -1;
+}
+double firstSound(const std::vector<nlohmann::json>& events, const std::string& source,
+                  const std::string& clip) {
+    for (const auto& ev : events)
+        if (ev["kind"] == "sound" && ev["source"] == source && ev["clip"] == clip)
+            return ev["t"].get<double>();
+    return -1;
+}
+
+// The route (content/autoplay/chapter1.json) goes through the opening and the rules screen,
+// falls through the basement floor and climbs out by its stair, throws the stone at the tall
+// crate, opens the shed's drawer for the car key and, on the end screen, chooses Restart. A
+// step that does not finish is a warning.
 TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
     // A fresh data folder: a chapter end stored by an earlier run must not count.
     const fs::path dir = fs::temp_directory_path() / "nw_chapter1_walkthrough";
     fs::remove_all(dir);
-    const RunResult r = nightwail("--autoplay --peaceful --seconds 600 --dt 0.02", dir);
+    const RunResult r = nightwail(
+        "--autoplay --peaceful --seconds 600 --dt 0.02 --events " + quote((dir / "ev").string()),
+        dir);
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(r.report.is_object()) << r.output;
     EXPECT_TRUE(r.report["warnings"].empty()) << r.report["warnings"].dump(1);
@@ -149,8 +201,68 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
     EXPECT_LT(r.report["time"].get<double>(), kWalkthroughBound);
     // Over the end screen the pause button is gone.
     const auto& shown = r.report["widgets"];
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "screens/endScreen"), shown.end());
     EXPECT_EQ(std::find(shown.begin(), shown.end(), "screens/pauseButton"), shown.end());
+
+    const auto events = eventLines(dir / "ev");
+    const double loaded = scenes[1]["at"].get<double>();
+    EXPECT_GT(firstSound(events, "stoneCrate", "boxBreak"), loaded) << "the thrown stone broke it";
+    // Restart on the end screen: the end screen goes and its loading screen shows, caption
+    // and all.
+    const double end = firstWidget(events, "screens/endScreen", true);
+    ASSERT_GT(end, loaded);
+    const double restart = firstWidget(events, "screens/endScreen", false, end);
+    ASSERT_GT(restart, end);
+    EXPECT_EQ(firstWidget(events, "screens/loadingCaption", true, end), restart);
+}
+
+// From the chapter's start: the loading overlay, then the 17 s opening with the player and
+// the controls away, then the rules screen until Return; "tab" opens and closes the map; a
+// walk south to the edge shows the notice, which fades once the player turns back.
+TEST(Chapter1Run, OpeningRulesMapAndEdgeNotice) {
+    const fs::path dir = fs::temp_directory_path() / "nw_chapter1_start";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        std::ofstream in(dir / "input.txt");
+        // The view starts turned 131 degrees: "w" with "d" walks south down the verge,
+        // "s" with "a" back north.
+        in << "18.0 key return down\n18.1 key return up\n"
+              "19.0 key tab down\n19.1 key tab up\n"
+              "20.0 key tab down\n20.1 key tab up\n"
+              "20.5 key w down\n20.5 key d down\n27.5 key w up\n27.5 key d up\n"
+              "28.0 key s down\n28.0 key a down\n30.0 key s up\n30.0 key a up\n";
+    }
+    const RunResult r = nightwail("--scene 'test 2' --peaceful --dt 0.05 --seconds 34 --input " +
+                                      quote((dir / "input.txt").string()) + " --events " +
+                                      quote((dir / "ev").string()),
+                                  dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(r.report["warnings"].empty()) << r.report["warnings"].dump(1);
+    const auto events = eventLines(dir / "ev");
+    // Loading first, then the opening under its bars; at 17 s the bars go and the controls
+    // and the rules screen come, in one frame.
+    EXPECT_NEAR(firstWidget(events, "screens/loading", false), 7.5, 0.06);
+    EXPECT_GE(firstWidget(events, "opening/barTop", true), 0);
+    EXPECT_LT(firstWidget(events, "opening/barTop", true), 0.1);
+    const double control = firstWidget(events, "player/joystick", true);
+    EXPECT_NEAR(control, 17.0, 0.06) << "the player comes at 17 s";
+    EXPECT_EQ(firstWidget(events, "opening/barTop", false), control);
+    EXPECT_EQ(firstWidget(events, "rules/goal", true), control);
+    EXPECT_NEAR(firstWidget(events, "rules/goal", false), 18.1, 0.11) << "Return dismisses it";
+    // The map: open at the first "tab", closed at the second.
+    EXPECT_NEAR(firstWidget(events, "mapClose", true), 19.05, 0.11);
+    EXPECT_NEAR(firstWidget(events, "mapOpen", true, 19.5), 20.05, 0.11);
+    // The edge: the notice shows at full opacity there and fades after the player leaves.
+    double shown = -1, faded = -1;
+    for (const auto& ev : events)
+        if (ev["kind"] == "alpha" && ev["id"] == "screens/zoneHint") {
+            if (ev["edge"] == 1 && shown < 0) shown = ev["t"].get<double>();
+            if (ev["edge"] == 0 && shown > 0 && faded < 0) faded = ev["t"].get<double>();
+        }
+    EXPECT_GT(shown, 23.0) << "at the south edge, not on the way";
+    EXPECT_LT(shown, 27.5);
+    EXPECT_GT(faded, 28.5) << "after turning back";
+    EXPECT_LT(faded, 31.0);
 }
 
 }  // namespace
