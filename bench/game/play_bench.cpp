@@ -9,7 +9,8 @@
 // player is held a few metres in front of the chapter's threat, so that the monster hunts
 // (and the clown follows) for the whole measurement without ever catching anyone. A cold
 // load is the first in a fresh engine with an empty data folder (nothing synthesised,
-// nothing cached); a warm load is the next one, as when the chapter is entered again.
+// nothing cached); a warm load is the next one, as when the chapter is entered again; a
+// restart is the first load of a new engine over the data folder the cold one filled.
 // Figures are wall time: run pinned (taskset) and take the best of a few runs on a busy
 // machine; scripts/bench_play.sh does both.
 #include <epoxy/gl.h>
@@ -83,10 +84,14 @@ struct Run {
     std::unique_ptr<Engine> engine;
     Window* window = nullptr;
 
-    explicit Run(Window* w = nullptr) : window(w) {
-        data =
-            fs::temp_directory_path() / ("nightwail_bench_" + std::to_string(::getpid()) + "_" +
-                                         std::to_string(Clock::now().time_since_epoch().count()));
+    bool keepData = false;
+
+    // A fresh engine; with `reuse`, over the data folder of an earlier run (its cache warm).
+    explicit Run(Window* w = nullptr, const fs::path& reuse = {}) : window(w) {
+        data = !reuse.empty() ? reuse
+                              : fs::temp_directory_path() /
+                                    ("nightwail_bench_" + std::to_string(::getpid()) + "_" +
+                                     std::to_string(Clock::now().time_since_epoch().count()));
         fs::create_directories(data);
         EngineConfig cfg;
         cfg.contentDir = std::string(NW_SOURCE_DIR) + "/content";
@@ -112,7 +117,7 @@ struct Run {
     ~Run() {
         engine.reset();
         std::error_code ec;
-        fs::remove_all(data, ec);
+        if (!keepData) fs::remove_all(data, ec);
     }
 
     // Milliseconds the load took.
@@ -190,17 +195,31 @@ struct Run {
 void simulationTable(int frames) {
     std::printf("Simulated frames (no rendering), %d steady frames of 1/60 s, threat hunting\n",
                 frames);
-    std::printf("%-12s %12s %12s %14s %12s %12s\n", "", "cold load ms", "warm load ms", "median us",
-                "p99 us", "resident MB");
+    std::printf("%-12s %10s %10s %10s %10s %10s %12s\n", "", "cold ms", "warm ms", "restart ms",
+                "median us", "p99 us", "resident MB");
     for (const Chapter& c : kChapters) {
-        Run run;
-        const double cold = run.load(c.scene);
-        const double warm = run.load(c.scene);
-        run.skip(kOpeningSeconds);
-        run.frames(60, true, false);
-        Spread s = spread(run.frames(frames, true, false).wall);
-        std::printf("%-12s %12.1f %12.1f %14.1f %12.1f %12.1f\n", c.label, cold, warm,
-                    s.median * 1000, s.p99 * 1000, residentMegabytes());
+        fs::path data;
+        double cold = 0, warm = 0, restart = 0;
+        Spread s;
+        double resident = 0;
+        {
+            Run run;
+            run.keepData = true;
+            data = run.data;
+            cold = run.load(c.scene);
+            warm = run.load(c.scene);
+            run.skip(kOpeningSeconds);
+            run.frames(60, true, false);
+            s = spread(run.frames(frames, true, false).wall);
+            resident = residentMegabytes();
+        }
+        {
+            Run again(nullptr, data);
+            again.keepData = false;
+            restart = again.load(c.scene);
+        }
+        std::printf("%-12s %10.1f %10.1f %10.1f %10.1f %10.1f %12.1f\n", c.label, cold, warm,
+                    restart, s.median * 1000, s.p99 * 1000, resident);
     }
 }
 

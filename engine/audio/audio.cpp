@@ -1,5 +1,7 @@
 #include "engine/audio/audio.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -31,7 +33,7 @@ float AudioClip::length() const {
 }
 
 std::shared_ptr<AudioClip> loadClipRecipe(const fs::path& contentDir, const std::string& name,
-                                          std::string& err) {
+                                          std::string& err, BuildCache* cache) {
     const fs::path file = contentDir / "sounds" / (name + ".json");
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -40,7 +42,21 @@ std::shared_ptr<AudioClip> loadClipRecipe(const fs::path& contentDir, const std:
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    const nlohmann::json recipe = nlohmann::json::parse(ss.str(), nullptr, false);
+    const std::string text = ss.str();
+    // Cached: the sample rate (int32), then the samples (float).
+    const std::string cacheName = "clip-" + name;
+    const std::uint64_t key =
+        Hasher().add("clip").addValue(kSynthVersion).addValue(sizeof(float)).add(text).value();
+    std::vector<std::uint8_t> bytes;
+    if (cache && cache->load(cacheName, key, bytes) && bytes.size() > sizeof(std::int32_t) &&
+        (bytes.size() - sizeof(std::int32_t)) % sizeof(float) == 0) {
+        std::int32_t rate = 0;
+        std::memcpy(&rate, bytes.data(), sizeof rate);
+        std::vector<float> samples((bytes.size() - sizeof rate) / sizeof(float));
+        std::memcpy(samples.data(), bytes.data() + sizeof rate, samples.size() * sizeof(float));
+        if (rate > 0) return std::make_shared<AudioClip>(std::move(samples), rate);
+    }
+    const nlohmann::json recipe = nlohmann::json::parse(text, nullptr, false);
     if (recipe.is_discarded()) {
         err = file.string() + ": not valid JSON";
         return nullptr;
@@ -49,6 +65,14 @@ std::shared_ptr<AudioClip> loadClipRecipe(const fs::path& contentDir, const std:
     if (!synthesize(recipe, out, err)) {
         err = file.string() + ": " + err;
         return nullptr;
+    }
+    if (cache) {
+        const std::int32_t rate = out.sampleRate;
+        bytes.resize(sizeof rate + out.samples.size() * sizeof(float));
+        std::memcpy(bytes.data(), &rate, sizeof rate);
+        std::memcpy(bytes.data() + sizeof rate, out.samples.data(),
+                    out.samples.size() * sizeof(float));
+        cache->store(cacheName, key, bytes.data(), bytes.size());
     }
     return std::make_shared<AudioClip>(std::move(out.samples), out.sampleRate);
 }
@@ -397,7 +421,8 @@ void installAudio(Engine& engine, bool silent) {
                 err = "there is no sound named \"" + name + "\" (" + file.string() + ")";
                 return nullptr;
             }
-            if (auto clip = loadClipRecipe(e->config().contentDir, name, err)) return clip;
+            if (auto clip = loadClipRecipe(e->config().contentDir, name, err, &e->buildCache()))
+                return clip;
             // A broken recipe must not stop the game: warn and stand in a short silence.
             e->log().warn(err + "; the sound is replaced by silence");
             err.clear();

@@ -30,6 +30,8 @@
 
 namespace nw {
 
+class BuildCache;
+
 class Engine;
 class AudioDevice;
 class AudioSource;
@@ -54,9 +56,12 @@ class AudioClip : public Asset {
     std::uint64_t serial_;
 };
 
-// Reads and synthesises content/sounds/NAME.json. Null with the reason in err.
+// Reads and synthesises content/sounds/NAME.json. Null with the reason in err. With a
+// cache, samples made before from the same recipe text are taken from it, and new ones
+// kept in it.
 std::shared_ptr<AudioClip> loadClipRecipe(const std::filesystem::path& contentDir,
-                                          const std::string& name, std::string& err);
+                                          const std::string& name, std::string& err,
+                                          BuildCache* cache = nullptr);
 
 // Told of every sound as it starts: a source's own clip when its first sample is due (after
 // the delay of playDelayed, so not at all when it is stopped first), each one-shot when it is

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Sound synthesis from JSON recipes (content/sounds/NAME.json). Every clip of the game is
 // built at load time from a recipe; nothing is recorded. A recipe:
 //
@@ -48,6 +49,10 @@ struct SynthOutput {
     std::vector<float> samples;  // mono, -1..1
     int sampleRate = 44100;
 };
+
+// Changes whenever synthesize() makes other samples from the same recipe: it keys the
+// build cache, so that clips kept from an older game are made again.
+constexpr std::uint32_t kSynthVersion = 1;
 
 // Builds the samples of one recipe. False with the problem in err (naming the layer and
 // the key); a recipe whose mix is silent is an error too.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/assets.h"
+#include "engine/core/build_cache.h"
 #include "engine/core/events.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -48,6 +49,7 @@ class Engine {
     Time& time() { return time_; }
     Input& input() { return input_; }
     Settings& settings() { return settings_; }
+    BuildCache& buildCache() { return buildCache_; }
     Log& log() { return log_; }
     Random& random() { return random_; }
     AssetStore& assets() { return assets_; }
@@ -123,6 +125,7 @@ class Engine {
     Time time_;
     Input input_;
     Settings settings_;
+    BuildCache buildCache_;
     Log log_;
     Random random_;
     AssetStore assets_;

@@ -1,5 +1,7 @@
 #include "engine/nav/navigation.h"
 
+#include <cstring>
+
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -121,7 +123,7 @@ bool NavigationSystem::rebuild(Scene& scene) {
     std::vector<vec3> positions;
     std::vector<std::uint32_t> indices;
     collectStaticGeometry(scene, positions, indices);
-    const bool ok = build(positions, indices, s);
+    const bool ok = build(positions, indices, s, "navmesh-" + scene.name());
     // A scene without agents (the menu) needs no mesh, and its lack is nobody's problem.
     if (!ok && scene.findComponent<NavMeshAgent>())
         engine_->log().warnOnce("navigation/" + scene.name(),
@@ -131,12 +133,41 @@ bool NavigationSystem::rebuild(Scene& scene) {
 }
 
 bool NavigationSystem::build(const std::vector<vec3>& positions,
-                             const std::vector<std::uint32_t>& indices, const NavSettings& s) {
+                             const std::vector<std::uint32_t>& indices, const NavSettings& s,
+                             std::string_view cacheName) {
     for (NavMeshAgent* a : agents_) a->index_ = -1;
     mesh_.reset();
+    fromCache_ = false;
     settings_ = s;
     if (positions.empty() || indices.size() < 3) return false;
     Log& log = engine_->log();
+
+    // The same triangles and settings give the same mesh: take it from the cache if it is
+    // there. Bump the version when the build below changes what it makes.
+    constexpr std::uint32_t kBuildVersion = 1;
+    BuildCache& cache = engine_->buildCache();
+    const bool cached = !cacheName.empty() && cache.enabled();
+    std::uint64_t key = 0;
+    if (cached) {
+        Hasher h;
+        h.add("navmesh").addValue(kBuildVersion).addValue(DT_NAVMESH_VERSION).addValue(s);
+        h.add(positions.data(), positions.size() * sizeof(vec3));
+        h.add(indices.data(), indices.size() * sizeof(std::uint32_t));
+        key = h.value();
+        std::vector<std::uint8_t> bytes;
+        if (cache.load(cacheName, key, bytes)) {
+            auto* data = static_cast<unsigned char*>(dtAlloc(int(bytes.size()), DT_ALLOC_PERM));
+            if (data) {
+                std::memcpy(data, bytes.data(), bytes.size());
+                if (adopt(data, int(bytes.size()), s)) {
+                    fromCache_ = true;
+                    return true;
+                }
+            }
+            log.warn("navigation: the cached mesh " + cache.file(cacheName).string() +
+                     " does not load; building it again");
+        }
+    }
     rcContext ctx(false);
 
     // Step 1. Configuration, in cells.
@@ -240,6 +271,12 @@ bool NavigationSystem::build(const std::vector<vec3>& positions,
     int size = 0;
     if (!dtCreateNavMeshData(&params, &data, &size))
         return log.warn("navigation: could not create the navigation mesh data"), false;
+    if (cached) cache.store(cacheName, key, data, std::size_t(size));
+    return adopt(data, size, s);
+}
+
+bool NavigationSystem::adopt(unsigned char* data, int size, const NavSettings& s) {
+    Log& log = engine_->log();
     auto m = std::make_unique<Mesh>();
     m->nav.reset(dtAllocNavMesh());
     if (!m->nav || dtStatusFailed(m->nav->init(data, size, DT_TILE_FREE_DATA))) {

@@ -11,6 +11,7 @@
 //                                "maxSlope": 45, "cellSize": 0.2, "cellHeight": 0.1}
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -84,9 +85,13 @@ class NavigationSystem : public System {
     // Builds from the scene's static colliders and its settings (done at scene load; code
     // that builds a scene by hand calls it itself).
     bool rebuild(Scene& scene);
-    // Builds from triangles (outward facing, cross(b - a, c - a) up for floors).
+    // Builds from triangles (outward facing, cross(b - a, c - a) up for floors). With a
+    // cache name the mesh is taken from the engine's build cache when one was made from the
+    // same triangles and settings, and kept there after a build.
     bool build(const std::vector<vec3>& positions, const std::vector<std::uint32_t>& indices,
-               const NavSettings& settings);
+               const NavSettings& settings, std::string_view cacheName = {});
+    // Whether the current mesh came from the build cache.
+    bool fromCache() const { return fromCache_; }
     bool ready() const;
     const NavSettings& settings() const { return settings_; }
 
@@ -112,6 +117,10 @@ class NavigationSystem : public System {
     Engine* engine_;
     NavSettings settings_;
     std::unique_ptr<Mesh> mesh_;
+    bool fromCache_ = false;
+    // Takes the Detour mesh data (dtAlloc'd; owned from here on) and makes the query and
+    // the crowd over it.
+    bool adopt(unsigned char* data, int size, const NavSettings& s);
     std::vector<NavMeshAgent*> agents_;
 };
 

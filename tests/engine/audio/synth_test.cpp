@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +151,58 @@ TEST(SoundRecipes, ABrokenRecipeInTheGameStandsInAsSilenceWithAWarning) {
     EXPECT_EQ(engine.assets().get("clip", "missing", err), nullptr);
     EXPECT_NE(err.find("missing"), std::string::npos);
     fs::remove_all(dir);
+}
+
+// Clips are synthesised once per recipe text: later loads read the samples back from the
+// data folder, a changed recipe or a damaged copy is synthesised again, and the samples
+// are the same either way.
+TEST(ClipCache, SamplesAreMadeOncePerRecipeAndADamagedCopyIsMadeAgain) {
+    const fs::path root =
+        fs::temp_directory_path() / ("nw_clip_cache_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "content" / "sounds");
+    fs::copy_file(fs::path(NW_SOURCE_DIR) / "content" / "sounds" / "crunch1.json",
+                  root / "content" / "sounds" / "crunch1.json");
+    Log log;
+    log.quiet = true;
+    BuildCache cache;
+    cache.open(root / "data", &log);
+    std::string err;
+    const auto made = loadClipRecipe(root / "content", "crunch1", err);
+    ASSERT_TRUE(made) << err;
+    const auto first = loadClipRecipe(root / "content", "crunch1", err, &cache);
+    ASSERT_TRUE(fs::exists(cache.file("clip-crunch1")));
+    const auto fileTime = fs::last_write_time(cache.file("clip-crunch1"));
+    const auto second = loadClipRecipe(root / "content", "crunch1", err, &cache);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->samples(), made->samples());
+    EXPECT_EQ(second->sampleRate(), made->sampleRate());
+    EXPECT_EQ(fs::last_write_time(cache.file("clip-crunch1")), fileTime) << "read, not rewritten";
+
+    // A damaged copy: synthesised again, reported, and replaced.
+    {
+        std::fstream f(cache.file("clip-crunch1"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(-1, std::ios::end);
+        f.put('\x7f');
+    }
+    const auto repaired = loadClipRecipe(root / "content", "crunch1", err, &cache);
+    ASSERT_TRUE(repaired);
+    EXPECT_EQ(repaired->samples(), made->samples());
+    EXPECT_EQ(log.warnings().size(), 1u);
+
+    // A changed recipe is not answered with the old samples.
+    {
+        std::ifstream in(root / "content" / "sounds" / "crunch1.json");
+        nlohmann::json recipe = nlohmann::json::parse(in);
+        recipe["length"] = 0.5;
+        std::ofstream(root / "content" / "sounds" / "crunch1.json") << recipe.dump();
+    }
+    const auto changed = loadClipRecipe(root / "content", "crunch1", err, &cache);
+    const auto fresh = loadClipRecipe(root / "content", "crunch1", err);
+    ASSERT_TRUE(changed && fresh) << err;
+    EXPECT_EQ(changed->samples(), fresh->samples());
+    EXPECT_NE(changed->samples(), made->samples());
+    fs::remove_all(root);
 }
 
 }  // namespace

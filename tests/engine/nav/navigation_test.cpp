@@ -1,8 +1,12 @@
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/core/engine.h"
 #include "engine/nav/navigation.h"
@@ -157,6 +161,65 @@ TEST_F(Level, ASceneWithNothingWalkableSaysSoOnceAndAgentsStandStill) {
     EXPECT_FALSE(nav->findPath({0, 0, 0}, {1, 0, 1}, corners));
     ASSERT_EQ(e.log().warnings().size(), 1u);
     EXPECT_NE(e.log().warnings()[0].find("no walkable geometry"), std::string::npos);
+}
+
+// The mesh of a level is built once per content: the next load takes it from the data
+// folder, and a damaged or outdated copy is built again, never used.
+TEST(NavigationCache, ALevelIsBuiltOnceAndADamagedCopyIsRebuilt) {
+    namespace fs = std::filesystem;
+    const fs::path data =
+        fs::temp_directory_path() / ("nw_nav_cache_" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    struct Load {
+        bool fromCache;
+        std::size_t polygons;
+        std::size_t warnings;
+    };
+    auto load = [&](float wallX) {
+        EngineConfig cfg;
+        cfg.dataDir = data;
+        Engine e{cfg};
+        e.log().quiet = true;
+        installPhysics(e);
+        installNavigation(e);
+        for (auto [name, pos, size] : {std::tuple{"floor", vec3(0, -0.5f, 0), vec3(20, 1, 20)},
+                                       std::tuple{"wall", vec3(wallX, 1, 0), vec3(10, 2, 1)}}) {
+            GameObject& o = e.scene().createObject(name);
+            o.transform().setPosition(pos);
+            e.registry().create<BoxCollider>(o, "BoxCollider").size = size;
+        }
+        NavigationSystem& nav = *navigationOf(e);
+        EXPECT_TRUE(nav.rebuild(e.scene()));
+        vec3 p;
+        EXPECT_TRUE(nav.nearestPoint({0, 0, -5}, p));
+        return Load{nav.fromCache(), nav.polygonCount(), e.log().warnings().size()};
+    };
+    const Load built = load(0);
+    EXPECT_FALSE(built.fromCache);
+    const Load again = load(0);
+    EXPECT_TRUE(again.fromCache);
+    EXPECT_EQ(again.polygons, built.polygons);
+    EXPECT_EQ(again.warnings, 0u);
+
+    // The wall moved: other content, another mesh.
+    const Load moved = load(3);
+    EXPECT_FALSE(moved.fromCache);
+    EXPECT_EQ(moved.warnings, 0u);
+
+    // Damage the copy the moved level left.
+    const fs::path file = data / "cache" / "navmesh-.bin";
+    ASSERT_TRUE(fs::exists(file));
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(fs::file_size(file) / 2));
+        f.put('\x5a');
+    }
+    const Load damaged = load(3);
+    EXPECT_FALSE(damaged.fromCache);
+    EXPECT_EQ(damaged.polygons, moved.polygons);
+    EXPECT_EQ(damaged.warnings, 1u);
+    EXPECT_TRUE(load(3).fromCache) << "the rebuilt mesh was kept";
+    fs::remove_all(data);
 }
 
 }  // namespace
