@@ -7,6 +7,7 @@
 #include "app/route.h"
 #include "engine/core/engine.h"
 #include "engine/nav/navigation.h"
+#include "game/player/SitScript.h"
 
 namespace nw {
 
@@ -24,8 +25,8 @@ float wrap180(float deg) {
 }
 }  // namespace
 
-Autoplay::Autoplay(Engine& engine, std::filesystem::path routeDir)
-    : engine_(engine), routeDir_(std::move(routeDir)) {}
+Autoplay::Autoplay(Engine& engine, std::filesystem::path routeDir, bool evade)
+    : engine_(engine), routeDir_(std::move(routeDir)), evasion_(engine), evade_(evade) {}
 
 GameObject* Autoplay::find(const std::string& id) const {
     return engine_.scene().findById(id);
@@ -90,11 +91,14 @@ bool Autoplay::look(vec3 target, float dt) {
 }
 
 bool Autoplay::walk(const std::string& targetId, float within, float dt) {
-    GameObject* p = player();
     GameObject* target = find(targetId);
-    if (!p || !target) return true;
+    return !target || walkTo(target->transform().position(), within, dt);
+}
+
+bool Autoplay::walkTo(vec3 goal, float within, float dt) {
+    GameObject* p = player();
+    if (!p) return true;
     const vec3 pos = p->transform().position();
-    const vec3 goal = target->transform().position();
     const vec3 toGoal = goal - pos;
     Input& in = engine_.input();
     if (toGoal.x * toGoal.x + toGoal.z * toGoal.z < within * within) {
@@ -135,6 +139,12 @@ bool Autoplay::walk(const std::string& targetId, float within, float dt) {
     const vec3 moved = pos - lastPos_;
     if (moved.x * moved.x + moved.z * moved.z > 0.02f * 0.02f * dt * 60.0f) stuckSince_ = now;
     lastPos_ = pos;
+    // Pressed up against the thing itself (a generator, a car), near enough.
+    if (now - stuckSince_ > 1.0 &&
+        toGoal.x * toGoal.x + toGoal.z * toGoal.z < (within + 0.6f) * (within + 0.6f)) {
+        in.joystickOverride = vec2(0, 0);
+        return true;
+    }
     if (now - stuckSince_ > 1.5) {
         in.joystickOverride = vec2(lz > 0 ? 1.0f : -1.0f, -0.3f);
         replanAt_ = now;
@@ -149,10 +159,16 @@ void Autoplay::drive(float dt) {
         in.touchEvent(kTapTouch, TouchPhase::Ended, *tapHeld_);
         tapHeld_.reset();
     }
+    if (tapKey_) {
+        in.keyEvent(tapKey_, false);
+        tapKey_ = nullptr;
+    }
     if (engine_.sceneHistory().size() != scenesSeen_) {
         scenesSeen_ = engine_.sceneHistory().size();
         loadRoute();
+        caughtAt_ = -1;
     }
+    if (evade(dt)) return;
     if (step_ >= steps_.size()) {
         if (!steps_.empty()) finished_ = true;
         in.joystickOverride = vec2(0, 0);
@@ -215,6 +231,59 @@ void Autoplay::drive(float dt) {
         }
         nextStep();
     }
+}
+
+void Autoplay::holdKey(const char* key, bool down) {
+    engine_.input().keyEvent(key, down);
+}
+
+// The threats come first. True while this frame belongs to them: the route waits.
+bool Autoplay::evade(float dt) {
+    Input& in = engine_.input();
+    if (evasion_.caught()) {
+        // Caught: nothing a player can do. A headless run ends once the death screen has had
+        // its time.
+        const double now = engine_.time().unscaledTime;
+        if (caughtAt_ < 0) caughtAt_ = now;
+        in.joystickOverride = vec2(0, 0);
+        if (engine_.config().headless && now - caughtAt_ > 6) engine_.quit();
+        return true;
+    }
+    if (!evade_) return false;
+    const Evasion::Order o = evasion_.update(dt);
+    if (o.run != runHeld_) {
+        holdKey("left shift", o.run);
+        runHeld_ = o.run;
+    }
+    // Crouch into a hiding place, stand up again on the way out ("c" toggles).
+    GameObject* p = player();
+    const auto* sit = p ? p->getComponent<SitScript>() : nullptr;
+    if (sit && !tapKey_ && (o.act && o.crouch) != sit->sitPC) {
+        holdKey("c", true);
+        tapKey_ = "c";
+    }
+    if (!o.act) {
+        if (evading_) {
+            evading_ = false;
+            path_.clear();  // the route plans its way again from here
+            in.joystickOverride = vec2(0, 0);
+        }
+        return false;
+    }
+    if (lookTouch_ && !evading_) {
+        in.touchEvent(kLookTouch, TouchPhase::Ended, *lookTouch_);
+        lookTouch_.reset();
+    }
+    if (!evading_ || glm::distance(o.goal, evadeGoal_) > 0.5f) {
+        path_.clear();
+        evadeGoal_ = o.goal;
+    }
+    evading_ = true;
+    if (o.hold)
+        in.joystickOverride = vec2(0, 0);
+    else
+        walkTo(o.goal, 0.8f, dt);
+    return true;
 }
 
 }  // namespace nw

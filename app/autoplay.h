@@ -1,12 +1,14 @@
 #pragma once
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/evasion.h"
 #include "engine/core/math.h"
 
 namespace nw {
@@ -26,9 +28,12 @@ class GameObject;
 //   {"key": "e"}                    tap a key
 //   {"quit": true}                  end the run (headless only)
 // A step that cannot finish within its "timeout" (default 90 s) is skipped with a warning.
+// With evasion on, the threats come first (see evasion.h): while it runs from them or hides,
+// the route waits, its step's timeout included. Once the monster has caught the player, a
+// headless run ends a few seconds later.
 class Autoplay {
   public:
-    Autoplay(Engine& engine, std::filesystem::path routeDir);
+    Autoplay(Engine& engine, std::filesystem::path routeDir, bool evade = true);
     // Decides this frame's input; call after input is polled and before Engine::frame.
     void drive(float dt);
     bool finished() const { return finished_; }
@@ -39,6 +44,9 @@ class Autoplay {
     void loadRoute();
     void nextStep();
     bool walk(const std::string& targetId, float within, float dt);
+    bool walkTo(vec3 goal, float within, float dt);
+    bool evade(float dt);
+    void holdKey(const char* key, bool down);
     bool look(vec3 target, float dt);
     void tap(vec2 at);
     GameObject* find(const std::string& id) const;
@@ -63,6 +71,14 @@ class Autoplay {
     // Touches this player holds: a tap lifted next frame, a drag on the look area.
     std::optional<vec2> tapHeld_;
     std::optional<vec2> lookTouch_;
+    // Keeping alive.
+    Evasion evasion_;
+    bool evade_ = true;
+    bool evading_ = false;
+    bool runHeld_ = false;
+    const char* tapKey_ = nullptr;  // a key put down last frame, lifted this one
+    vec3 evadeGoal_{0};
+    double caughtAt_ = -1;
 };
 
 }  // namespace nw

@@ -280,7 +280,8 @@ int runGame(const Options& given, const fs::path& exeDir) {
     ScriptPlayer player(std::move(script));
     const double scriptEnd = player.endTime() ? *player.endTime() : player.lastEventTime() + 1.0;
     std::unique_ptr<Autoplay> autoplay;
-    if (o.autoplay) autoplay = std::make_unique<Autoplay>(engine, cfg.contentDir / "autoplay");
+    if (o.autoplay)
+        autoplay = std::make_unique<Autoplay>(engine, cfg.contentDir / "autoplay", o.evasion);
     bool screenshotTaken = false;
     int status = kExitOk;
     // A route may end with the press that loads the next scene: the load gets this long.

@@ -529,13 +529,14 @@ mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
        "sitUp": "#player/crouchButton:Image", "sitOff": "#player/crouchOff:Image",
        "sitDown": "#player/standButton:Image", "Cam": "#deathView:AudioSource", "heart": "#heartbeat:AudioSource",
        "glitch": "asset:material/glitch", "TVmat": "asset:material/tvScreen", "DeathImage": "#screens/deathScreen",
-       "loadpanel": "#caught", "RangeDist": 25}
+       "loadpanel": "#caught", "RangeDist": 20}
 for k in range(7):
     mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
 # Slower than the player's run (7), a little faster than the walk (3.7): a player who runs
-# at the first sight gains on it for the whole bar and loses ground slowly after.
+# at the first sight gains on it for the whole bar and loses ground slowly after. It sees 20 m,
+# less far than its lamps show through the fog.
 obj("monster", pos=[-38, 0, 50], prefab="monster",
-    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 4.2}}})
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.8}}})
 
 # --- The clown by the woodpile, north of the road ---------------------------------------
 # It stands in the dark past the log pile, turned toward the bolt: a player who fetches the

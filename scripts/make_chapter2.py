@@ -416,19 +416,20 @@ B.level_screens("screens", "player", "itemBtns", "car", extra=dict(**MAP_FIELDS,
 # --- The siren monster and its patrol -----------------------------------------------------
 # Seven points spread over the farm, none within 35 m of the start. Its first walk goes
 # silently to patrol4 in the north-east corner by the river, away from the player.
-PATROL = [(-40, -40), (40, -30), (-20, 10), (50, 24), (-40, -8), (20, 20), (-44, 20)]
+PATROL = [(-44, -44), (46, -16), (-46, -2), (50, 24), (-42, 22), (28, 24), (-8, 22)]
 for k, (x, z) in enumerate(PATROL):
     waypoint(f"patrol{k + 1}", x, z)
 mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
        "sitUp": "#player/crouchButton:Image", "sitOff": "#player/crouchOff:Image",
        "sitDown": "#player/standButton:Image", "Cam": "#deathView:AudioSource", "heart": "#heartbeat:AudioSource",
        "glitch": "asset:material/glitch", "TVmat": "asset:material/tvScreen", "DeathImage": "#screens/deathScreen",
-       "loadpanel": "#caught", "RangeDist": 25}
+       "loadpanel": "#caught", "RangeDist": 20}
 for k in range(7):
     mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
-# Slower than the run, a little faster than the walk.
+# Slower than the run, a little faster than the walk; it sees 20 m, less far than its lamps
+# show through the fog.
 obj("monster", pos=[44, 0, 20], prefab="monster",
-    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 4.2}}})
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.8}}})
 
 # --- The clown, in the yard between the farmhouse and the well ---------------------------
 # It stands under the yard's dead lamp, turned toward the tractor: a player who brings the

@@ -27,6 +27,7 @@ const char* optionsHelp() {
            "  --frames N            end the run after N frames\n"
            "  --input FILE          replay an input script\n"
            "  --autoplay            the walkthrough player plays\n"
+           "  --no-evasion          ... without running or hiding from the threats\n"
            "  --peaceful            threats take no part in the run\n"
            "  --export-sounds DIR   write every synthesised clip as a WAV file and exit\n"
            "  --seed N              seed of the random source\n"
@@ -58,6 +59,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.headless = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--no-evasion") {
+            o.evasion = false;
         } else if (a == "--peaceful") {
             o.peaceful = true;
         } else if (a == "--scene") {

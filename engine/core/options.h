@@ -18,6 +18,7 @@ struct Options {
     std::optional<long long> frames;
     std::string inputFile;
     bool autoplay = false;
+    bool evasion = true;  // the walkthrough player runs and hides from the threats
     bool peaceful = false;
     std::string exportSounds;
     std::uint64_t seed = 1;
