@@ -77,7 +77,7 @@ void ai_clown::update() {
 void ai_clown::logState() {
     EventLog* ev = engine().events();
     if (!ev) return;
-    const char* state = startRun ? "chasing" : povorot ? "held" : "standing";
+    const std::string_view state = startRun ? "chasing" : povorot ? "held" : "standing";
     if (state == loggedState_) return;
     loggedState_ = state;
     ev->stalker(gameObject(), state, dist);

@@ -3,6 +3,8 @@
 // navigation mesh for good and keeps turning to face them. It never harms the player. A
 // player standing in a safe zone (savezone) holds it off once it has come within 3 units;
 // it sets off again on its next sight of the player outside a zone.
+#include <string_view>
+
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/math.h"
@@ -36,7 +38,7 @@ class ai_clown : public Component {
     void viewTest(vec3 self, vec3 target);
     void logState();
 
-    const char* loggedState_ = "standing";  // the state the event log last heard
+    std::string_view loggedState_ = "standing";  // the state the event log last heard
 };
 
 }  // namespace nw
