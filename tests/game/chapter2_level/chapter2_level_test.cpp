@@ -29,6 +29,7 @@
 #include "game/flow/car.h"
 #include "game/install.h"
 #include "game/items/podbor.h"
+#include "game/player/SitScript.h"
 #include "game/world/ElectroEnd.h"
 #include "game/world/Generator.h"
 #include "game/world/Well.h"
@@ -156,6 +157,26 @@ TEST(Chapter2Scene, ShearsComeUpOnlyWithTheBucket) {
     EXPECT_FALSE(crank->gameObject().activeInHierarchy()) << "the well took the crank";
     run(*e, 4.0f);
     EXPECT_TRUE(shears->take->enabled()) << "the bucket brought the shears up to the view";
+}
+
+// Every low place to hide has a cover a crouched player fits under and a standing one does
+// not, over the middle of its volume.
+TEST(Chapter2Scene, HidingPlacesFitACrouchedPlayerOnly) {
+    auto e = chapterTwo();
+    PhysicsSystem* physics = physicsOf(*e);
+    ASSERT_NE(physics, nullptr);
+    int places = 0;
+    for (const auto& o : e->scene().objects()) {
+        if (!o->getComponent<bunker>()) continue;
+        ++places;
+        SCOPED_TRACE(o->name());
+        const vec3 p = o->transform().position();
+        RaycastHit hit;
+        ASSERT_TRUE(physics->raycast(vec3(p.x, 0.2f, p.z), vec3(0, 1, 0), 10, hit)) << "no cover";
+        EXPECT_GT(hit.point.y, SitScript::kCrouchHeight + 0.1f);
+        EXPECT_LT(hit.point.y, 2.9f) << "a standing player (3 m) would fit";
+    }
+    EXPECT_GE(places, 3);
 }
 
 // The lever's end: the screen goes black, the end camera fades in on the bridge while its deck
