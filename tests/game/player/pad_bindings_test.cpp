@@ -1,6 +1,7 @@
 // Chapter one played on a gamepad: the left stick walks through the on-screen joystick's
-// path, the right stick looks at the view speed's rate, A takes an item, Start pauses, and
-// a controller pulled out mid-run pauses the game.
+// path, the right stick looks at the view speed's rate, the shoulder runs, B crouches, A
+// takes an item, Start pauses, a controller pulled out mid-run pauses the game, and the
+// end screen is worked with the d-pad and A.
 #include <gtest/gtest.h>
 
 #include "tests/support/chapter_engine.h"
@@ -49,7 +50,7 @@ class PadPlay : public ::testing::Test {
     FPScontroller* fps = nullptr;
 };
 
-TEST_F(PadPlay, LeftStickWalksAtTheJoysticksSpeedWithItsFootsteps) {
+TEST_F(PadPlay, LeftStickWalksAtTheJoysticksSpeedAndShoulderAndBRunAndCrouch) {
     const vec3 start = where();
     axis(PadAxis::LeftY, 1);
     run(1);
@@ -62,6 +63,14 @@ TEST_F(PadPlay, LeftStickWalksAtTheJoysticksSpeedWithItsFootsteps) {
     run(0.5f);
     EXPECT_EQ(fps->_vertical, 0);
     EXPECT_LT(glm::length(where() - stop), 0.05f);
+    // The right shoulder holds "left shift": the run starts on the full bar; B crouches.
+    send(PadEvent::ofButton(PadButton::RightShoulder, true));
+    run(0.1f);
+    EXPECT_TRUE(fps->startRun);
+    send(PadEvent::ofButton(PadButton::RightShoulder, false));
+    press(PadButton::B);
+    run(0.1f);
+    EXPECT_TRUE(fps->Sit);
 }
 
 TEST_F(PadPlay, RightStickTurnsAtARateSetByTheViewSpeed) {
