@@ -2,6 +2,8 @@
 // Test levels for chapter two: a content folder with the real sounds, materials and
 // textures and one probe animation controller whose state names the last trigger it got,
 // and an engine with every facility the chapter-two components touch.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,7 +46,8 @@ struct Chapter2Content {
     Chapter2Content() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /
-              (std::string("nw_chapter2_") + info->test_suite_name() + "_" + info->name());
+              (std::string("nw_chapter2_") + info->test_suite_name() + "_" + info->name() + "_" +
+               std::to_string(::getpid()));  // runs from other checkouts at once
         fs::remove_all(dir);
         fs::create_directories(dir / "anim");
         for (const char* sub : {"sounds", "materials", "textures", "ui"})
