@@ -126,6 +126,78 @@ void BM_EnlargementBlitOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_EnlargementBlitOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same enlargement drawn as one screen-filling triangle that fetches the nearest texel,
+// to compare with the framebuffer blit on the rasteriser at hand.
+void BM_EnlargementDrawnOnly(benchmark::State& state) {
+    Stage& st = stage();
+    if (!st.engine) return state.SkipWithError(("no scene: " + st.err).c_str());
+    RenderTexture small(960, 540, 24);
+    st.engine->frame(1.0f / 60);
+    const char* vs = R"(#version 330 core
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(p * 4.0 - 1.0, 0.0, 1.0);
+})";
+    const char* fs = R"(#version 330 core
+uniform sampler2D uTex;
+uniform vec2 uScale;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(uTex, ivec2(gl_FragCoord.xy * uScale), 0); })";
+    auto shader = [](GLenum kind, const char* src) {
+        const GLuint sh = glCreateShader(kind);
+        glShaderSource(sh, 1, &src, nullptr);
+        glCompileShader(sh);
+        return sh;
+    };
+    const GLuint prog = glCreateProgram();
+    glAttachShader(prog, shader(GL_VERTEX_SHADER, vs));
+    glAttachShader(prog, shader(GL_FRAGMENT_SHADER, fs));
+    glLinkProgram(prog);
+    GLint linked = 0;
+    glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+    if (!linked) return state.SkipWithError("the enlargement shader did not link");
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    const vec2 screen = st.window->size();
+    auto draw = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, GLsizei(screen.x), GLsizei(screen.y));
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(prog);
+        glUniform1i(glGetUniformLocation(prog, "uTex"), 0);
+        glUniform2f(glGetUniformLocation(prog, "uScale"), 960.0f / screen.x, 540.0f / screen.y);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, small.glColorTexture());
+        glBindVertexArray(vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    draw();
+    glFinish();
+    for (auto _ : state) {
+        draw();
+        glFinish();
+    }
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(prog);
+}
+BENCHMARK(BM_EnlargementDrawnOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a frame costs the rasteriser before anything is drawn: clearing the screen.
+void BM_ScreenClearOnly(benchmark::State& state) {
+    Stage& st = stage();
+    if (!st.engine) return state.SkipWithError(("no scene: " + st.err).c_str());
+    st.engine->frame(1.0f / 60);
+    for (auto _ : state) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+    }
+}
+BENCHMARK(BM_ScreenClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace nw
 
