@@ -470,7 +470,7 @@ obj("heartbeat", parent="player", components=[{"type": "AudioSource", "clip": "a
 obj("glitchOverlay", components=[{"type": "ScreenOverlay", "material": "asset:material/glitch"}])
 # The opening: the bus stops beside the player's place; across the road a figure watches it,
 # and turns to the player when control passes.
-B.opening("opening", (1.5, -31), 0, "player", "#player/ui:Canvas", (8.5, -28.5), "player/camera", figure_yaw=-60)
+B.opening("opening", (1.5, -31), 0, "player", "#player/ui:Canvas", (12.4, -35.5), "player/camera", figure_yaw=-60)
 
 
 def item_buttons(inst, members):
@@ -561,7 +561,7 @@ keep_out = [  # (x, z, radius): road, buildings, yard, car, paths
     (-17.6, -14.6, 3), (-15.6, -16.8, 2), (29.5, -25, 3), (36.25, -30, 5.5), (31, -30, 3), (1.6, -12, 5), (18.6, 14.2, 3),
     (-29, -22, 3.5), (-20.5, 28, 3), (20, -33, 3), (8, -37, 3),
     # hiding places, the basement's stair, the opening's figure and shot
-    (TRUNK[0], TRUNK[1], 5.5), (WRECK[0], WRECK[1], 5.5), (35, 17.5, 3.5), (8.5, -28.5, 2.5), (-6, -21, 2.5),
+    (TRUNK[0], TRUNK[1], 5.5), (WRECK[0], WRECK[1], 5.5), (35, 17.5, 3.5), (12.4, -35.5, 2.5), (-6, -21, 2.5),
 ] + [(x, z, 2.5) for x, z in PATROL]
 
 

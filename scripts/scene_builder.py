@@ -122,14 +122,14 @@ class SceneBuilder:
 
     # --- Shared level pieces (prefabs in content/prefabs) -----------------------------------
 
-    def opening(self, id, stop, yaw, player, interf, figure_pos, figure_target, figure_yaw=0):
+    def opening(self, id, stop, yaw, player, interf, figure_pos, figure_target, figure_yaw=0, figure_scale=1.4):
         """The 17 s opening: the bus drives in along the road and stops at `stop` (x, z),
-        heading `yaw`; the figure at figure_pos watches the bus, then turns to
-        figure_target. The player instance must be authored inactive."""
+        heading `yaw`; the figure at figure_pos (2.3 m times figure_scale tall) watches the
+        bus, then turns to figure_target. The player instance must be authored inactive."""
         self.obj(id, pos=[stop[0], 0, stop[1]], rot=[0, yaw, 0], prefab="opening",
                  overrides={"opening": {"catscenes": {"player": "#" + player, "interf": interf}}})
         self.obj(id + "Figure", pos=[figure_pos[0], 0, figure_pos[1]], rot=[0, figure_yaw, 0],
-                 prefab="figure", overrides={
+                 scale=[figure_scale] * 3, prefab="figure", overrides={
                      "figure": {"sleshka": {"targetBus": f"#{id}/bus", "target": "#" + figure_target}},
                      "head": {"sleshka2": {"target": "#" + figure_target}}})
 
