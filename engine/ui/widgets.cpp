@@ -216,8 +216,8 @@ float VirtualJoystick::axis(float v, bool snap) const {
 }
 vec2 VirtualJoystick::liveValue() const {
     // A finger on the stick wins; otherwise a gamepad's left stick stands in for it while
-    // the stick is on screen (the pause takes both away).
-    if (pointer_ || !isActiveAndEnabled()) return value_;
+    // the stick is on screen (the pause takes both away) and no screen has the pad.
+    if (pointer_ || !isActiveAndEnabled() || engine().input().padNavigating()) return value_;
     return engine().input().padStick(true);
 }
 float VirtualJoystick::horizontal() const {

@@ -179,7 +179,7 @@ void FPScontroller::update() {
     // by this frame's time (squared, for fine aim). Yaw is never wrapped (intended).
     const vec2 drag = _field ? _field->TouchDist : vec2(0, 0);
     const float lookDt = engine().time().timeScale * kLookFrame;
-    const vec2 stick = in.padStick(false);
+    const vec2 stick = in.padNavigating() ? vec2(0, 0) : in.padStick(false);  // a screen has it
     const vec2 pad = stick * glm::length(stick) * kPadLook;
     _angle.x = _angle.x - drag.y * sensetyvity * lookDt - pad.y * sensetyvity * dt;
     _angle.y = _angle.y + drag.x * sensetyvity * lookDt + pad.x * sensetyvity * dt;

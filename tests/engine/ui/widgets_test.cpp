@@ -244,6 +244,24 @@ TEST_F(Joystick, ScriptedValueReplacesTheStickAndStillSnaps) {
     EXPECT_EQ(stick().vertical(), 1);
 }
 
+TEST_F(Joystick, AGamepadsLeftStickMovesItUnlessAFingerOrAScreenHasIt) {
+    Input& in = engine.input();
+    in.padEvent(PadEvent::ofAxis(PadAxis::LeftY, -0.15f));  // inside the dead zone
+    EXPECT_EQ(stick().vertical(), 0);
+    in.padEvent(PadEvent::ofAxis(PadAxis::LeftY, 0));
+    in.padEvent(PadEvent::ofAxis(PadAxis::LeftX, 1));
+    EXPECT_EQ(stick().horizontal(), 1);
+    const vec2 centre = centreOf("stick");
+    touch(0, TouchPhase::Began, centre + vec2(-50, 0));
+    EXPECT_NEAR(stick().horizontal(), -0.5f, 1e-4f);
+    touch(0, TouchPhase::Ended, centre);
+    in.setPadNavigating(true);  // a menu moves its focus with the stick instead
+    EXPECT_EQ(stick().horizontal(), 0);
+    in.setPadNavigating(false);
+    obj("stick").setActive(false);
+    EXPECT_EQ(stick().horizontal(), 0);
+}
+
 TEST_F(Joystick, DeactivatedStickLetsGoAndReadsZero) {
     const vec2 centre = centreOf("stick");
     touch(0, TouchPhase::Began, centre + vec2(60, 0));
