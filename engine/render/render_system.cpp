@@ -474,9 +474,11 @@ void RenderSystem::render() {
     // overlay, could not be seen: they are left out. Cameras with a lasting target still
     // draw, as the interface may show their picture.
     const bool hidden = engine_->interfaceCoversScreen && engine_->interfaceCoversScreen();
-    bool screenCovered = false;
+    // The screen needs no clearing when a camera clears it, or when the interface paints
+    // every pixel.
+    bool screenCovered = hidden;
     for (const Camera* c : cameras_)
-        if (!hidden && !c->targetTexture() && c->clearFlags != ClearFlags::Nothing &&
+        if (!c->targetTexture() && c->clearFlags != ClearFlags::Nothing &&
             c->clearFlags != ClearFlags::Depth)
             screenCovered = true;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
