@@ -106,8 +106,8 @@ json makeReport(Engine& engine) {
     r["log"] = engine.log().lines();
     r["warnings"] = engine.log().warnings();
     json settings = json::object();
-    for (const auto& [k, v] : engine.settings().values())
-        std::visit([&](const auto& x) { settings[k] = x; }, v);
+    for (const auto& kv : engine.settings().values())
+        std::visit([&](const auto& x) { settings[kv.first] = x; }, kv.second);
     r["settings"] = settings;
     if (!engine.sceneLoadError().empty()) r["error"] = engine.sceneLoadError();
     return r;

@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback fonts-nanum
   libstb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   libegl1 libegl-mesa0 libgl1-mesa-dri libgles2
 )
 

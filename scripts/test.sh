@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 preset="${1:-release}"
 scripts/install-deps.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake --preset "$preset" >/dev/null
+# A build folder made by another compiler is reconfigured on the second try.
+cmake --preset "$preset" >/dev/null || cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 ctest --preset "$preset" -j "$jobs"

@@ -299,10 +299,12 @@ bool parseLayer(const json& j, Layer& l, std::string& err) {
     static const char* const known[] = {
         "comment", "source",  "start",    "duration", "gain",  "freq",    "duty",  "phase",
         "vibrato", "tremolo", "envelope", "filter",   "drive", "density", "burst", "repeat"};
-    for (const auto& [k, v] : j.items())
+    for (const auto& item : j.items()) {
+        const std::string& k = item.key();
         if (std::find_if(std::begin(known), std::end(known),
                          [&](const char* n) { return k == n; }) == std::end(known))
             return err = "unknown key \"" + k + "\"", false;
+    }
     if (!j.contains("source") || !j["source"].is_string())
         return err = "a layer needs \"source\"", false;
     const std::string src = j["source"].get<std::string>();
@@ -444,10 +446,12 @@ bool synthesize(const json& recipe, SynthOutput& out, std::string& err) {
     if (!recipe.is_object()) return err = "a recipe must be a JSON object", false;
     static const char* const known[] = {"comment", "length",   "sampleRate", "seed",
                                         "peak",    "loopable", "filter",     "layers"};
-    for (const auto& [k, v] : recipe.items())
+    for (const auto& item : recipe.items()) {
+        const std::string& k = item.key();
         if (std::find_if(std::begin(known), std::end(known),
                          [&](const char* n) { return k == n; }) == std::end(known))
             return err = "unknown key \"" + k + "\"", false;
+    }
     float length = 0;
     if (!recipe.contains("length")) return err = "the recipe needs \"length\"", false;
     if (!readNumber(recipe, "length", length, err, 0.01f, kMaxLength)) return false;

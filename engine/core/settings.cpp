@@ -253,7 +253,7 @@ bool Settings::saveNow() {
         return false;
     }
     nlohmann::json j = nlohmann::json::object();
-    for (const auto& [k, v] : values_) std::visit([&](const auto& x) { j[k] = x; }, v);
+    for (const auto& kv : values_) std::visit([&](const auto& x) { j[kv.first] = x; }, kv.second);
     for (const auto& [k, raw] : kept_) j[k] = nlohmann::json::parse(raw, nullptr, false);
     const std::string text = j.dump(2) + "\n";
     const fs::path f = file();

@@ -139,6 +139,9 @@ TEST_F(App, RunsThatCannotGoOnSayWhy) {
     const fs::path noRoutes = dir_ / "content";
     fs::copy(NW_SOURCE_DIR "/content", noRoutes, fs::copy_options::recursive);
     fs::remove_all(noRoutes / "autoplay");
+    const fs::path badRoute = dir_ / "content2";
+    fs::copy(NW_SOURCE_DIR "/content", badRoute, fs::copy_options::recursive);
+    write(badRoute / "autoplay" / "menu.json", R"({"steps": [{"wait": 0.5}, {"press": 7}]})");
     write(dir_ / "fonts.conf", "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n");
     write(dir_ / "late.txt", "0 key e down\n1e9 key e up\n");
     struct Case {
@@ -158,6 +161,9 @@ TEST_F(App, RunsThatCannotGoOnSayWhy) {
          "no walkthrough route for the scene"},
         {"no route folder", "", "--headless --autoplay --content " + quote(noRoutes.string()), 2,
          "autoplay/index.json"},
+        {"a route step of the wrong type", "",
+         "--headless --autoplay --content " + quote(badRoute.string()), 2,
+         "step 1: \"press\" must be a string"},
         {"a script time beyond a day", "",
          "--headless --input " + quote((dir_ / "late.txt").string()), 2, "late.txt:2"},
     };

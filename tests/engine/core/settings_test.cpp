@@ -194,12 +194,18 @@ TEST_F(SettingsTest, AWholeNumberTooLargeForTheGameIsIgnoredUntilTheGameSetsTheK
 // A saving process stopped dead at any moment leaves the old file or the new one, whole.
 TEST_F(SettingsTest, KilledWhileSavingTheFileIsOldOrNew) {
     const std::string pad(4000, 'x');
+    // Kills land anywhere from before the first save to a few saves in, however slow a
+    // save is on this machine (sanitizers make it many times slower).
+    const auto t0 = std::chrono::steady_clock::now();
     {
         Settings s = openIn(dir_.path());
         s.setInt("n", 0);
         s.setString("pad", "0" + pad);
         s.saveNow();
     }
+    const auto oneSave = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - t0);
+    const long window = std::max<long>(1000, 4 * oneSave.count());
     std::mt19937 rng(7);
     int kills = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -217,7 +223,7 @@ TEST_F(SettingsTest, KilledWhileSavingTheFileIsOldOrNew) {
                 s.saveNow();
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % window));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
