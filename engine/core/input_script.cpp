@@ -165,7 +165,11 @@ bool parseInputScript(const std::string& text, const std::string& source,
             double x, y;
             if (w.size() != 4 || !number(w[2], x) || !number(w[3], y))
                 return bad("expected: joystick X Y");
-            if (x < -1 || x > 1 || y < -1 || y > 1) return bad("joystick values go from -1 to 1");
+            // A recorded value may lie a float's rounding past either end (a normalised
+            // direction); the joystick reads it as it is.
+            constexpr double kEnd = 1 + 1e-6;
+            if (std::abs(x) > kEnd || std::abs(y) > kEnd)
+                return bad("joystick values go from -1 to 1");
             e.kind = ScriptEvent::Kind::Joystick;
             e.xy = {x, y};
         } else if (verb == "touch") {

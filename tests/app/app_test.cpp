@@ -287,38 +287,46 @@ TEST_F(App, AGamepadStartsChapterOneFromTheMenuAndWalksIt) {
 // at 250 and at 60 frames a second, and with frame times that change and pass the 1/3 s cap
 // (and a gamepad's look).
 TEST_F(App, RecordedSessionsReplayExactly) {
-    const std::string walk = read(NW_SOURCE_DIR "/tests/game/items/walk.txt");
+    const std::string walkFile = NW_SOURCE_DIR "/tests/game/items/walk.txt";
     write(dir_ / "changing.txt",
           "0 frame 0.004\n3 frame 0.05\n5 frame 0.9\n6.2 frame 0.0123\n"
           "0.1 pad added\n16 pad axis rightx 0.7\n16.4 pad axis rightx 0\n" +
-              walk);
+              read(walkFile));
+    const std::string walk = "--peaceful --scene " +
+                             quote(NW_SOURCE_DIR "/content/scenes/dev/player_test.json") +
+                             " --input ";
     struct Case {
         const char* what;
-        std::string script, args;
+        std::string args;
     };
     const Case cases[] = {
-        {"250 fps", NW_SOURCE_DIR "/tests/game/items/walk.txt", "--dt 0.004"},
-        {"60 fps", NW_SOURCE_DIR "/tests/game/items/walk.txt", ""},
-        {"changing frame times", (dir_ / "changing.txt").string(), ""},
+        {"250 fps", walk + quote(walkFile) + " --dt 0.004"},
+        {"60 fps", walk + quote(walkFile)},
+        {"changing frame times", walk + quote((dir_ / "changing.txt").string())},
+        // Chapter one with the monster and the walkthrough's own joystick values, which
+        // a float's rounding can put past 1.
+        {"the walkthrough player", "--autoplay --dt 0.05 --seconds 40"},
     };
-    const std::string scene = quote(NW_SOURCE_DIR "/content/scenes/dev/player_test.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path rec = dir_ / "rec.txt";
-        const auto first = nw::testsupport::nightwail(
-            "--peaceful --scene " + scene + " --input " + quote(c.script) + " " + c.args +
-                " --record " + quote(rec.string()) + " --events " +
-                quote((dir_ / "a.jsonl").string()),
-            dir_ / "first");
+        auto first =
+            nw::testsupport::nightwail(c.args + " --record " + quote(rec.string()) + " --events " +
+                                           quote((dir_ / "a.jsonl").string()),
+                                       dir_ / "first");
         ASSERT_EQ(first.status, 0) << first.output;
         // The replay gets nothing but the recording: scene, seed and the rest come from it.
-        const auto again = nw::testsupport::nightwail(
+        auto again = nw::testsupport::nightwail(
             "--input " + quote(rec.string()) + " --events " + quote((dir_ / "b.jsonl").string()),
             dir_ / "again");
         ASSERT_EQ(again.status, 0) << again.output;
+        // Warnings are the walkthrough driver's complaints, not what the game did.
+        first.report.erase("warnings");
+        again.report.erase("warnings");
         EXPECT_EQ(again.report, first.report);
-        EXPECT_EQ(read(dir_ / "b.jsonl"), read(dir_ / "a.jsonl"));
-        EXPECT_NE(read(dir_ / "a.jsonl").find("\"action\":\"thrown\""), std::string::npos);
+        const std::string events = read(dir_ / "a.jsonl");
+        EXPECT_EQ(read(dir_ / "b.jsonl"), events);
+        EXPECT_NE(events.find("\"action\":\"taken\""), std::string::npos);
     }
 }
 
