@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -291,7 +292,8 @@ TEST_F(AudioTest, PlayingWithoutAClipIsHarmless) {
 }
 
 TEST_F(AudioTest, ExportWritesEveryRecipeAsPcmWav) {
-    const auto dir = std::filesystem::temp_directory_path() / "nw_audio_export_test";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("nw_audio_export_test_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::string err;
     ASSERT_TRUE(exportSounds(engine_, dir, err)) << err;

@@ -134,7 +134,8 @@ TEST(SoundRecipes, LayersStartAtTheirOffsetsAndRepeat) {
 }
 
 TEST(SoundRecipes, ABrokenRecipeInTheGameStandsInAsSilenceWithAWarning) {
-    const fs::path dir = fs::temp_directory_path() / "nw_audio_broken_content";
+    const fs::path dir =
+        fs::temp_directory_path() / ("nw_audio_broken_content_" + std::to_string(::getpid()));
     fs::create_directories(dir / "sounds");
     std::ofstream(dir / "sounds" / "bad.json") << R"({"length": 1, "layers": [{"source": "?"}]})";
     EngineConfig cfg;

@@ -2,6 +2,7 @@
 // yields to and the chain reaches the chapter end, the shears stay out of reach until the
 // crank winds the well's bucket up, and the walkthrough plays it to the end screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 #include "tests/support/chapter_engine.h"
@@ -248,7 +249,8 @@ fs::path contentWithChapterTwoRoute(const fs::path& dir) {
 constexpr double kWalkthroughBound = 150;
 
 TEST(Chapter2Walkthrough, PlaysFromTheStartToTheEndScreen) {
-    const fs::path dir = fs::temp_directory_path() / "nw_chapter2_walkthrough";
+    const fs::path dir =
+        fs::temp_directory_path() / ("nw_chapter2_walkthrough_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const fs::path content = contentWithChapterTwoRoute(dir);
     const RunResult r = nightwail(
@@ -270,7 +272,8 @@ TEST(Chapter2Walkthrough, PlaysFromTheStartToTheEndScreen) {
 // tractor, follows it to the well, stops there while the player stands by the well's lamp,
 // and sets off again when the player walks on.
 TEST(Chapter2Walkthrough, TheClownFollowsAndTheWellsLampHoldsItOff) {
-    const fs::path dir = fs::temp_directory_path() / "nw_chapter2_clown";
+    const fs::path dir =
+        fs::temp_directory_path() / ("nw_chapter2_clown_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const fs::path content = contentWithChapterTwoRoute(dir);
     const fs::path events = dir / "events.jsonl";
@@ -294,7 +297,8 @@ TEST(Chapter2Walkthrough, TheClownFollowsAndTheWellsLampHoldsItOff) {
 // A short play from the bus stop with an input script: the rules screen dismissed with
 // Return once control passes at 17 s, then what the script does; the report at the end.
 RunResult playChapterTwo(const std::string& name, const std::string& script, double seconds) {
-    const fs::path dir = fs::temp_directory_path() / ("nw_chapter2_" + name);
+    const fs::path dir =
+        fs::temp_directory_path() / ("nw_chapter2_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path input = dir / "input.txt";

@@ -1,4 +1,5 @@
 // The car repair and the chapter end (car), and the chapter-two button of the menu (EndLVL).
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,7 +31,8 @@ struct Folders {
     Folders() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root = fs::temp_directory_path() /
-               (std::string("nw_chapter_end_") + info->test_suite_name() + "_" + info->name());
+               (std::string("nw_chapter_end_") + std::to_string(::getpid()) + "_" +
+                info->test_suite_name() + "_" + info->name());
         fs::remove_all(root);
         content = root / "content";
         data = root / "data";

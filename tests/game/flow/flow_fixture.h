@@ -1,6 +1,7 @@
 #pragma once
 // Small level and menu scenes for the flow tests, an engine with the facilities they need,
 // and frame helpers that drive input the way the app does.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,8 +29,9 @@ struct TempContent {
     std::filesystem::path dir;
     TempContent() {
         dir = std::filesystem::temp_directory_path() /
-              ("nw_flow_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("nw_flow_" + std::to_string(::getpid()) + "_" +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "scenes");
         write("scenes/index.json",

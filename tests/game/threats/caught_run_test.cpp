@@ -1,5 +1,6 @@
 // The real executable: a player caught where the monster cannot come within killing range
 // (a fence between them) still reaches the death screen, and its Restart button works.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 using namespace nw::testsupport;
 
 TEST(CaughtRun, APlayerTheMonsterCannotReachReachesTheDeathScreen) {
-    const fs::path dir = fs::temp_directory_path() / "nw_caught_behind_fence";
+    const fs::path dir =
+        fs::temp_directory_path() / ("nw_caught_behind_fence_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The threat test level with a closed pen around the player, 11.6 m across: from

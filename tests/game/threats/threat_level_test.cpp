@@ -1,6 +1,7 @@
 // The threat test level (content/scenes/dev/threat_test.json) played through: fitting the
 // three car parts ends the chapter and the end screen goes on to chapter two; standing still
 // in the monster's path ends with the death screen.
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ class ThreatLevel {
   public:
     explicit ThreatLevel(bool peaceful) {
         data = fs::temp_directory_path() /
-               ("nw_threat_level_" +
+               ("nw_threat_level_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(data);
         fs::create_directories(data);
