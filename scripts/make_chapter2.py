@@ -280,10 +280,10 @@ for k, (dx, dz) in enumerate([(-1.6, -1.6), (1.6, -1.6), (-1.6, 1.6), (1.6, 1.6)
     obj(f"hayWagonWheel{k}", parent="hayWagon", pos=[dx, 0.55, dz], rot=[0, 0, 90], scale=[1.1, 0.15, 1.1],
         components=[mesh("cylinder", "tyre")])
 visual("hayWagonLoad", "hayWagon", "box", "dirt", pos=(0, 2.7, 0), scale=(2.8, 0.8, 4.6))
-B.raised_cover("upturnedBoat", -12, 20, 2.2, 5.5, "darkPlanks", "wood", "player", yaw=80)
+B.raised_cover("upturnedBoat", -30, 20, 2.2, 5.5, "darkPlanks", "wood", "player", yaw=80)
 B.raised_cover("shedLeanTo", SHED_X, SHED_Z + SHED_D / 2 + 2.0, 5.0, 2.6, "rust", "darkPlanks", "player")
 B.raised_cover("cartShed", CELLAR[0] - 6, CELLAR[1] + 6.5, 4.0, 3.0, "rust", "darkPlanks", "player", yaw=-10)
-for k, (x, z, yaw) in enumerate([(20, -28, 10), (DOOR_X + 1.6, SHED_Z + 2.4, 25), (CELLAR[0] - 7.5, CELLAR[1] - 2.5, -15),
+for k, (x, z, yaw) in enumerate([(20, -28, 10), (DOOR_X + 1.6, SHED_Z + 2.4, 25), (CELLAR[0] - 6.5, CELLAR[1] - 2.5, -15),
                                  (-4.2, 21.0, 35), (-5.2, 21.6, 5)]):
     breakable_crate(f"crate{k}", x, z, yaw=yaw)
 # Flies circle the lamps.
