@@ -35,6 +35,7 @@
 #include "game/world/Generator.h"
 #include "game/world/Well.h"
 #include "game/world/bugor.h"
+#include "game/world/comod.h"
 #include "game/world/openDoor2.h"
 #include "game/world/verevka.h"
 #include "game/world/zamok2.h"
@@ -158,6 +159,24 @@ TEST(Chapter2Scene, ShearsComeUpOnlyWithTheBucket) {
     EXPECT_FALSE(crank->gameObject().activeInHierarchy()) << "the well took the crank";
     run(*e, 4.0f);
     EXPECT_TRUE(shears->take->enabled()) << "the bucket brought the shears up to the view";
+}
+
+// The crank lies in the tool chest's drawer and slides out with it toward the yard (west),
+// held there, not dropping through it, until it is taken.
+TEST(Chapter2Scene, TheCrankRidesOutWithItsDrawer) {
+    auto e = chapterTwo();
+    auto* drawer = comp<comod>(*e, "toolChest/drawer");
+    GameObject* crank = byId(*e, "crank");
+    ASSERT_TRUE(drawer && crank);
+    run(*e, 1.0f);
+    const vec3 shut = crank->transform().position();
+    drawer->onClick();
+    run(*e, 1.0f);
+    const vec3 out = crank->transform().position();
+    EXPECT_EQ(drawer->open, comod::kOpen);
+    EXPECT_NEAR(out.x - shut.x, -0.45f, 0.05f);
+    EXPECT_NEAR(out.y, shut.y, 0.01f);
+    EXPECT_NEAR(out.z, shut.z, 0.01f);
 }
 
 // Every low place to hide has a cover a crouched player fits under and a standing one does
