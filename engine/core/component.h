@@ -35,12 +35,16 @@ enum Hook : std::uint32_t {
     // Set with kHookRender when the class overrides onRenderImage: only then does a camera
     // render into an intermediate image and hand it over.
     kHookRenderImage = 1u << 6,
+    // Not a hook: the class is one of the user interface's elements (it declares
+    // `static constexpr bool kUiElement = true`), so the interface finds them without a
+    // cast in its per-frame layout.
+    kHookUiElement = 1u << 7,
 };
 
 // A behaviour attached to a scene object. Every hook is optional; the per-frame and
 // fixed-step hooks run only for enabled components of active objects.
 class Component {
-public:
+  public:
     virtual ~Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -88,16 +92,16 @@ public:
     // Just before the component is freed (object destroyed or scene unloaded).
     virtual void onDestroy() {}
 
-protected:
+  protected:
     Component() = default;
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     friend struct ComponentRegistry;
     void updateLive();
 
-public:  // engine-internal, used by the scene
+  public:  // engine-internal, used by the scene
     void updateLiveFromScene() { updateLive(); }
     void createOnce() {
         if (created_) return;
@@ -105,8 +109,7 @@ public:  // engine-internal, used by the scene
         onCreate();
     }
 
-private:
-
+  private:
     GameObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     std::uint32_t hooks_ = 0;
@@ -138,6 +141,7 @@ constexpr std::uint32_t hooksOf() {
     if (!std::is_same_v<decltype(&T::onPointerDown), void (Component::*)(const PointerEvent&)> ||
         !std::is_same_v<decltype(&T::onPointerUp), void (Component::*)(const PointerEvent&)>)
         h |= kHookPointer;
+    if constexpr (requires { T::kUiElement; }) h |= kHookUiElement;
     return h;
 }
 

@@ -88,6 +88,7 @@ struct UiRect {
 // and canvas scale during layout.
 class UiElement : public Component {
   public:
+    static constexpr bool kUiElement = true;  // marks every element's hooks (kHookUiElement)
     enum class Kind { Canvas, Rect, Image, Text, Slider, Button, Joystick };
     virtual Kind uiKind() const = 0;
     // Screen rectangle from the latest layout (this frame's, once beginFrame has run).

@@ -255,9 +255,14 @@ UiRect place(const RectTransform& rt, const UiRect& parent) {
     return r;
 }
 
+// The element a component is, without a cast: elements carry kHookUiElement.
+UiElement* asElement(Component* c) {
+    return (c->hooks() & kHookUiElement) ? static_cast<UiElement*>(c) : nullptr;
+}
+
 RectTransform* rectOf(const GameObject& o) {
     for (const auto& c : o.components())
-        if (auto* e = dynamic_cast<UiElement*>(c.get()); e && e->uiKind() == UiElement::Kind::Rect)
+        if (auto* e = asElement(c.get()); e && e->uiKind() == UiElement::Kind::Rect)
             return static_cast<RectTransform*>(e);
     return nullptr;
 }
@@ -310,7 +315,7 @@ void UiSystem::layoutNode(GameObject& o, const UiRect& parentRef, float scale, i
     n.depth = depth;
     bool hook = false;
     for (const auto& c : o.components()) {
-        if (auto* e = dynamic_cast<UiElement*>(c.get())) {
+        if (auto* e = asElement(c.get())) {
             e->screenRect_ = n.rect;
             e->canvasScale_ = scale;
             if (e->uiKind() == UiElement::Kind::Image && !n.image) n.image = static_cast<Image*>(e);
@@ -473,8 +478,7 @@ void UiSystem::beginFrame() {
         if (!laidOut) continue;
         const PointerEvent e{p.pointerId, *at};
         for (std::size_t k = 0; k < p.obj->components().size(); ++k)
-            if (auto* el = dynamic_cast<UiElement*>(p.obj->components()[k].get());
-                el && el->isActiveAndEnabled())
+            if (auto* el = asElement(p.obj->components()[k].get()); el && el->isActiveAndEnabled())
                 el->pointerDrag(e);
     }
 
@@ -975,7 +979,7 @@ void UiSystem::render() {
         const Button* btn = n.obj->getComponent<Button>();
         const bool pressed = btn && btn->pressed() && btn->interactable();
         for (const auto& comp : n.obj->components()) {
-            auto* e = dynamic_cast<UiElement*>(comp.get());
+            auto* e = asElement(comp.get());
             if (!e || !e->isActiveAndEnabled()) continue;
             switch (e->uiKind()) {
                 case UiElement::Kind::Image:
