@@ -106,6 +106,9 @@ TEST_F(App, BrokenSceneExitsWithTheFieldNamed) {
     EXPECT_NE(r.output.find("menu.json"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\"rot\""), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("parent"), std::string::npos) << r.output;
+    // Said once, not once by the engine and again by the executable.
+    const auto first = r.output.find("object \"rot\"");
+    EXPECT_EQ(r.output.find("object \"rot\"", first + 1), std::string::npos) << r.output;
 }
 
 TEST_F(App, GarbageSettingsAreKeptAsideAndTheRunGoesOn) {
