@@ -456,7 +456,10 @@ obj("car", pos=CAR, rot=[0, 6, 0], prefab="car", overrides={"car": {"car": {
     "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/endScreen", "DeathText": "#screens/endScreen",
     "numberload": "#screens/percent:Text", "loadscene": "#screens/loading:Animator",
     "loadscene1": "#screens/loading", "disable1": "#hud", "disable2": "#monster", "disable3": "#player/ui",
-    "disable4": "#screens/pauseButton"}}})
+    "disable4": "#screens/pauseButton", "panelEnd1": "#carHeadlights"}}})
+# The car's headlights come on when the chapter ends, and drive off with it.
+obj("carHeadlights", parent="car/model", pos=[0, 0.8, 3.2], active=False, components=[
+    {"type": "Light", "kind": "point", "color": [1.0, 0.93, 0.75], "intensity": 2.4, "range": 14}])
 
 # --- The player, their screens and on-screen controls -------------------------------------
 # The player steps off the bus at the stop on the east verge; inactive until the opening ends.
