@@ -33,8 +33,12 @@ for i, line in enumerate(runs[0]):
     if any(len(c) != len(cells[0]) for c in cells):
         print(line)
         continue
-    best = [min(float(c[k]) for c in cells) for k in range(len(cells[0]))]
-    print(f"{label:<30}" + "".join(f"{v:>11.2f}" for v in best))
+    best = iter([min(float(c[k]) for c in cells) for k in range(len(cells[0]))])
+    # Each number of the first run's line replaced by the best, in the same width.
+    def put(m):
+        decimals = len(m.group(0).split(".")[1]) if "." in m.group(0) else 0
+        return f"{next(best):.{decimals}f}".rjust(len(m.group(0)))
+    print(label + num.sub(put, line[len(label):]))
 EOF
 }
 

@@ -147,6 +147,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::mak
     contactScratch_.reserve(256);
     parts_.reserve(16);
     movedSolids_.reserve(256);
+    merged_.reserve(256);
 }
 
 PhysicsSystem::~PhysicsSystem() {
@@ -812,6 +813,7 @@ void PhysicsSystem::findOverlaps() {
     // Pairs where neither side moved since the last pass keep their state.
     for (const Pair& p : overlaps_)
         if (!moved(objectOf(*p.ca)) && !moved(objectOf(*p.cb))) scratch_.push_back(p);
+    const std::size_t kept = scratch_.size();
     for (Collider* t : colliders_) {
         if (!t->isTrigger || t->controller_ || !t->object_) continue;
         if (groupOf(t->object_.get()) == kGroupNone) continue;
@@ -844,8 +846,14 @@ void PhysicsSystem::findOverlaps() {
                 scratch_.push_back({o->id_, t->id_, o, t, {}});
         }
     }
-    std::sort(scratch_.begin(), scratch_.end());
-    scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+    // The kept pairs are in order already (a subsequence of overlaps_): only the new finds
+    // need sorting before the two runs are merged.
+    const auto found = scratch_.begin() + std::ptrdiff_t(kept);
+    std::sort(found, scratch_.end());
+    merged_.clear();
+    std::merge(scratch_.begin(), found, found, scratch_.end(), std::back_inserter(merged_));
+    merged_.erase(std::unique(merged_.begin(), merged_.end()), merged_.end());
+    scratch_.swap(merged_);
     entered_.clear();
     exited_.clear();
     std::set_difference(scratch_.begin(), scratch_.end(), overlaps_.begin(), overlaps_.end(),

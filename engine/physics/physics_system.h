@@ -132,6 +132,7 @@ class PhysicsSystem : public System {
     std::vector<std::pair<Collider*, Collider*>> ignored_;
     std::vector<Pair> overlaps_;  // trigger pairs overlapping after the last step
     std::vector<Pair> scratch_;
+    std::vector<Pair> merged_;
     std::vector<Pair> entered_, exited_;
     std::vector<Pair> contacts_;  // solid pairs touching after the last step
     std::vector<Pair> contactScratch_;
