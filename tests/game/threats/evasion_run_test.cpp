@@ -29,7 +29,7 @@ TEST(EvasionRun, TheEvadingWalkthroughFinishesChapterOneWhereTheCarelessOneDies)
         const char* extra;
         bool finishes;
     };
-    // Seed 5 draws a hunt early on: it meets the walk on its way to the door key.
+    // With seed 5 the monster finds the careless walk within its first minute.
     for (const Case& c : {Case{"", true}, Case{" --no-evasion", false}}) {
         SCOPED_TRACE(c.extra);
         const fs::path dir = fs::temp_directory_path() /
