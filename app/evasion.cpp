@@ -18,10 +18,12 @@
 namespace nw {
 
 namespace {
-constexpr float kHearSiren = 30;      // a patrol siren this close is a warning
+// A patrolling monster is only worth a detour once it is about as near as it sees (20 m):
+// turning aside from every distant siren costs time, and time brings more hunts.
+constexpr float kHearSiren = 20;      // a patrol siren this close is a warning
 constexpr float kHearHunt = 75;       // the hunting siren this close is a warning
-constexpr float kSeeFar = 40;         // lamps in front of the player show this far
-constexpr float kSeeAround = 27;      // ...and this close wherever the player looks
+constexpr float kSeeFar = 24;         // lamps in front of the player this close
+constexpr float kSeeAround = 22;      // ...and this close wherever the player looks
 constexpr float kEyeHeight = 2.6f;    // above the player's origin
 constexpr float kQuietFor = 5;        // seconds of calm before the route goes on
 constexpr float kQuietAt = 38;        // ...with the monster at least this far
