@@ -209,7 +209,8 @@ TEST_F(SettingsTest, KilledWhileSavingTheFileIsOldOrNew) {
     std::mt19937 rng(7);
     int kills = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < until && kills < 1000) {
+    // At least 100 kills however slow the machine; more, up to 1,000, while time allows.
+    while (kills < 100 || (std::chrono::steady_clock::now() < until && kills < 1000)) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -236,7 +237,6 @@ TEST_F(SettingsTest, KilledWhileSavingTheFileIsOldOrNew) {
         const int n = std::get<int>(values.at("n"));
         EXPECT_EQ(std::get<std::string>(values.at("pad")), std::to_string(n) + pad);
     }
-    EXPECT_GT(kills, 50);
     EXPECT_GT(openIn(dir_.path()).getInt("n"), 0);  // saves did happen between the kills
 }
 
