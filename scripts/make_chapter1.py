@@ -538,8 +538,10 @@ for k in range(7):
 # Slower than the player's run (7), a little faster than the walk (3.7): a player who runs
 # at the first sight gains on it for the whole bar and loses ground slowly after. It sees 20 m,
 # less far than its lamps show through the fog.
-obj("monster", pos=[-38, 0, 50], prefab="monster",
+obj("monster", pos=[-38, 0, 50], prefab="monster", active=False,
     overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.8}}})
+# The monster comes when control passes: its patrol clock starts then, not under the opening.
+obj("monsterComes", components=[{"type": "ActivateAfter", "target": "#monster", "seconds": 17}])
 
 # --- The clown by the woodpile, north of the road ---------------------------------------
 # It stands in the dark past the log pile, turned toward the bolt: a player who fetches the

@@ -428,8 +428,10 @@ for k in range(7):
     mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
 # Slower than the run, a little faster than the walk; it sees 20 m, less far than its lamps
 # show through the fog.
-obj("monster", pos=[44, 0, 20], prefab="monster",
+obj("monster", pos=[44, 0, 20], prefab="monster", active=False,
     overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.8}}})
+# The monster comes when control passes: its patrol clock starts then, not under the opening.
+obj("monsterComes", components=[{"type": "ActivateAfter", "target": "#monster", "seconds": 17}])
 
 # --- The clown, in the yard between the farmhouse and the well ---------------------------
 # It stands under the yard's dead lamp, turned toward the tractor: a player who brings the

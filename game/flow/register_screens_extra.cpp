@@ -1,6 +1,7 @@
 #include "game/flow/register_screens_extra.h"
 
 #include "engine/core/registry.h"
+#include "game/flow/ActivateAfter.h"
 #include "game/flow/Mapp.h"
 #include "game/flow/PhoneMap.h"
 #include "game/flow/catscenes.h"
@@ -12,6 +13,7 @@
 namespace nw {
 
 void registerMapAndCutsceneComponents(ComponentRegistry& r) {
+    r.add<ActivateAfter>("ActivateAfter");
     r.add<Mapp>("Mapp");
     r.add<PhoneMap>("PhoneMap");
     r.add<catscenes>("catscenes");

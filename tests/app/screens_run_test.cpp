@@ -105,8 +105,8 @@ TEST(ScreensRun, APauseDuringTheLoadingOverlayKeepsItsGameTimeCountAndTheOverlay
 TEST(ScreensRun, WithCaptionsOnTheSirensCaptionSaysItsSide) {
     const fs::path dir = runDir("captions");
     writeFile(dir / "settings.json", R"({"captions": 1})");
-    // Standing still at the start: the monster's road turns to the hunt within 40 s.
-    const RunResult r = nightwail("--scene 'test 2' --seconds 40 --dt 0.05", dir);
+    // Standing still at the start: the monster, which comes at 17 s, draws its first road at 47 s.
+    const RunResult r = nightwail("--scene 'test 2' --seconds 57 --dt 0.05", dir);
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string sides[] = {"[Siren, to the left]", "[Siren, to the right]",
                                  "[Siren, behind you]", "[Siren, ahead]"};
