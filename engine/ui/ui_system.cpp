@@ -554,9 +554,17 @@ void UiSystem::navigate() {
     // The group drawn last has the pad; its members follow it in draw order, deeper.
     std::size_t gi = 0;
     const FocusGroup* group = nullptr;
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-        if (const auto* g = nodes_[i].obj->getComponent<FocusGroup>(); g && g->isActiveAndEnabled())
-            gi = i, group = g;
+    // Only the objects of live groups can carry one that is on: in play there are none, and
+    // the laid-out objects are not asked one by one.
+    if (!groups_.empty())
+        for (std::size_t i = 0; i < nodes_.size(); ++i) {
+            const GameObject* o = nodes_[i].obj;
+            if (std::none_of(groups_.begin(), groups_.end(),
+                             [o](const FocusGroup* g) { return &g->gameObject() == o; }))
+                continue;
+            if (const auto* g = o->getComponent<FocusGroup>(); g && g->isActiveAndEnabled())
+                gi = i, group = g;
+        }
     members_.clear();
     if (group)
         for (std::size_t i = gi;
