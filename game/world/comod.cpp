@@ -7,6 +7,12 @@
 
 namespace nw {
 
+namespace {
+// Where a volume is kept while the drawer is not open, in the volume's own space: far below
+// the level, so the player's view leaves it (and meets it again once the drawer is open).
+constexpr vec3 kOutOfReach{0, -1000, 0};
+}  // namespace
+
 void comod::describe(FieldTable<comod>& t) {
     t.field("toPosition", &comod::toPosition);
     t.field("startPosition", &comod::startPosition);
@@ -34,6 +40,27 @@ void comod::onCreate() {
         engine().log().warnOnce(
             "comod.chest." + gameObject().name(),
             "comod on \"" + gameObject().name() + "\" has no chest (comods); it slides on its own");
+    reach(open == kOpen);
+}
+
+void comod::reach(bool on) {
+    if (on == reachable_) return;
+    reachable_ = on;
+    for (Transform* child : transform().children()) reachBelow(*child, on);
+}
+
+// A volume moved out of reach rather than switched off makes the physics report that the view
+// left it, so the item hides its take button as if the player had walked away. Only what
+// still lies in the drawer is moved: a volume goes out of reach while its item is in the
+// drawer, and the item can be taken out only once it is back.
+void comod::reachBelow(Transform& t, bool on) {
+    for (const auto& c : t.gameObject().components()) {
+        auto* volume = dynamic_cast<Collider*>(c.get());
+        if (!volume || !volume->isTrigger) continue;
+        volume->center += on ? -kOutOfReach : kOutOfReach;
+        volume->markShapeDirty();
+    }
+    for (Transform* child : t.children()) reachBelow(*child, on);
 }
 
 void comod::onTriggerEnter(Collider& other) {
@@ -64,6 +91,7 @@ void comod::update() {
     // moving the drawer by one frame's worth; the first to end its wait sets the end state.
     if (open == kOpening) start(startopen(), "startopen");
     if (open == kClosing) start(startopen2(), "startopen2");
+    reach(open == kOpen);
 }
 
 Sequence comod::startopen() {

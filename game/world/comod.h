@@ -1,7 +1,9 @@
 #pragma once
 // One drawer of a chest. While the player's view is in the drawer's volume its open or close
 // button shows; a press slides the drawer out (or in) along the chest's local z for 0.3 s of
-// game time at 1.5 units a second. Items placed as its children ride along.
+// game time at 1.5 units a second. Items placed as its children ride along, and can be
+// reached only while the drawer is open: until then their trigger volumes are kept out of
+// the player's reach, so no take button shows through the closed front.
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/core/math.h"
@@ -41,6 +43,11 @@ class comod : public Component {
     Sequence startopen();
     Sequence startopen2();
     Sequence slide(float direction, int endState);
+    // Moves the trigger volumes of what lies in the drawer into reach or out of it.
+    void reach(bool on);
+    void reachBelow(Transform& t, bool on);
+
+    bool reachable_ = true;  // the volumes of what lies in the drawer are where authored
 };
 
 }  // namespace nw

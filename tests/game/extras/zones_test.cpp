@@ -12,11 +12,20 @@ namespace {
 
 // ---------------------------------------------------------------------------------------
 // comod: a chest turned 90 degrees (its local z is world +x), one drawer with its volume, a
-// cup lying in the drawer, the two buttons, and the player's view collider far off.
+// cup lying in the drawer with a volume of its own (as an item has), the two buttons, and the
+// player's view collider far off.
+
+// What the cup's volume hears of the view.
+struct ReachLog : Component {
+    int enters = 0, exits = 0;
+    void onTriggerEnter(Collider& o) override { enters += o.gameObject().compareTag("MainCamera"); }
+    void onTriggerExit(Collider& o) override { exits += o.gameObject().compareTag("MainCamera"); }
+};
 
 class Drawer : public ::testing::Test {
   protected:
     void SetUp() override {
+        L.e.registry().add<ReachLog>("ReachLog");
         json chest = object("chest", json::array(), {5, 0, 0});
         chest["rotation"] = {0, 90, 0};
         json canvas = object("canvas", json::array({{{"type", "Canvas"}}}));
@@ -27,11 +36,14 @@ class Drawer : public ::testing::Test {
                                            {"closecomod", "#closeBtn:Image"},
                                            {"comods", "#chest"}}}),
                              {5, 1, 0});
-        json objs = json::array({chest, canvas,
-                                 object("openBtn", json::array({image(false)}), {}, "canvas"),
-                                 object("closeBtn", json::array({image(false)}), {}, "canvas"),
-                                 drawer, object("cup", json::array(), {5, 1.2f, 0}, "drawer"),
-                                 probe("cam", "MainCamera", {0, 1, 30})});
+        json objs = json::array(
+            {chest, canvas, object("openBtn", json::array({image(false)}), {}, "canvas"),
+             object("closeBtn", json::array({image(false)}), {}, "canvas"), drawer,
+             object("cup",
+                    json::array({{{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 1.5}},
+                                 {{"type", "ReachLog"}}}),
+                    {0, 0.2f, 0}, "drawer"),
+             probe("cam", "MainCamera", {0, 1, 30})});
         ASSERT_TRUE(L.load(objs));
         L.frame();
         c = &L.get<comod>("drawer");
@@ -115,6 +127,40 @@ TEST_F(Drawer, OpensAndClosesAlongTheChestsZAndEachMoveNeedsANewVisit) {
     enter();
     EXPECT_TRUE(openBtn->enabled());
     EXPECT_FALSE(closeBtn->enabled());
+}
+
+// The view stands beside the chest, well inside the cup's volume: the cup is offered only
+// once the drawer is open, withdrawn as soon as it starts to close, and once taken out of the
+// drawer it keeps its volume whatever the drawer does.
+TEST_F(Drawer, WhatLiesInItIsWithinReachOnlyWhileItIsOpen) {
+    const auto& cup = L.get<ReachLog>("cup");
+    enter();
+    L.seconds(0.2f);
+    EXPECT_EQ(cup.enters, 0) << "not through the closed front";
+    c->onClick();
+    L.frame();
+    EXPECT_EQ(cup.enters, 0) << "not while it slides out";
+    slideFrames(comod::kOpen);
+    L.seconds(0.5f);  // the later steps of the slide end too
+    EXPECT_EQ(cup.enters, 1);
+    EXPECT_EQ(cup.exits, 0);
+
+    c->onClick2();
+    L.seconds(0.1f);
+    EXPECT_EQ(cup.exits, 1) << "withdrawn as the drawer starts to close";
+    slideFrames(comod::kClosed);
+    L.seconds(0.5f);
+    EXPECT_EQ(cup.enters, 1);
+
+    c->onClick();
+    slideFrames(comod::kOpen);
+    L.seconds(0.5f);
+    EXPECT_EQ(cup.enters, 2);
+    L.obj("cup").transform().setParent(nullptr, true);  // taken out
+    c->onClick2();
+    slideFrames(comod::kClosed);
+    L.seconds(0.2f);
+    EXPECT_EQ(cup.exits, 1) << "what was taken out stays within reach";
 }
 
 TEST_F(Drawer, ASlideStandsStillWhileTheGameIsPaused) {

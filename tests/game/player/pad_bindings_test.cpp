@@ -90,10 +90,12 @@ TEST_F(PadPlay, RightStickTurnsAtARateSetByTheViewSpeed) {
 }
 
 TEST_F(PadPlay, ATakesTheItemAndStartPausesAsEscapeDoes) {
-    GameObject* key = e->scene().findById("carKey");
-    ASSERT_NE(key, nullptr);
-    auto* item = key->getComponent<CarriedItem>();
-    player->transform().setPosition(key->transform().position() + vec3(0, -0.8f, -1.5f));
+    // The bolt lies in the open by the log pile; the player stands on the ground before it.
+    GameObject* bolt = e->scene().findById("bolt");
+    ASSERT_NE(bolt, nullptr);
+    auto* item = bolt->getComponent<CarriedItem>();
+    const vec3 at = bolt->transform().position();
+    player->transform().setPosition(vec3(at.x, 0.05f, at.z - 1.5f));
     run(0.3f);
     press(PadButton::A);
     run(0.3f);
