@@ -411,7 +411,8 @@ RULES_FIELDS = B.rules_screen("rules", "player", 2)
 obj("timer", components=[{"type": "timer"}])
 
 # The level's screens and their controller, over the player's canvas.
-B.level_screens("screens", "player", "itemBtns", "car", extra=dict(**MAP_FIELDS, **RULES_FIELDS))
+B.level_screens("screens", "player", "itemBtns", "car", extra=dict(**MAP_FIELDS, **RULES_FIELDS),
+                control_at=17)
 
 # --- The siren monster and its patrol -----------------------------------------------------
 # Seven points spread over the farm, none within 35 m of the start. Its first walk goes

@@ -211,11 +211,13 @@ class SceneBuilder:
         return self.obj(id, parent=lamp, pos=[0, -below / 0.22, 0], scale=[1 / 0.18, 1 / 0.22, 1 / 0.18],
                         prefab="flies")
 
-    def level_screens(self, id, player, item_buttons, car, extra=None, overrides=None):
+    def level_screens(self, id, player, item_buttons, car, extra=None, overrides=None, control_at=None):
         """The level_screens instance with its pauseScript bound to the player prefab's
         controls and the first item_buttons instance, and the death and end screens' buttons
         to the car (restart, next chapter, menu). extra: more pauseScript fields; overrides:
-        more overrides of the prefab's objects."""
+        more overrides of the prefab's objects. control_at: the game time at which an
+        opening passes control to the player; the pause button comes only then (the key
+        "escape" pauses the opening too)."""
         fields = {
             "player": "#" + player, "GhostJoistick": f"#{player}/joystick", "stick": f"#{player}/knob:RectTransform",
             "SitDown": f"#{player}/standButton", "SitUp": f"#{player}/crouchButton", "sitOff": f"#{player}/crouchOff",
@@ -232,4 +234,8 @@ class SceneBuilder:
                "endRestart": {"Button": {"onClick": [f"#{car}:car.restart"]}},
                "endExit": {"Button": {"onClick": [f"#{car}:car.Exit"]}}}
         ovr.update(overrides or {})
+        if control_at is not None:
+            ovr.setdefault("pauseButton", {})["active"] = False
+            self.obj(id + "PauseComes", components=[
+                {"type": "ActivateAfter", "target": f"#{id}/pauseButton", "seconds": control_at}])
         return self.obj(id, prefab="level_screens", overrides=ovr)

@@ -90,15 +90,15 @@ TEST(ScreensRun, APauseDuringTheLoadingOverlayKeepsItsGameTimeCountAndTheOverlay
         EXPECT_LT(drawIndex(r.report, "screens/pauseBox"), 0) << "the pause was closed";
         if (!up) continue;
         // The overlay covers everything of the level that shows: only its own parts draw
-        // after it, and the pause button before it.
+        // after it.
         const long loading = drawIndex(r.report, "screens/loading");
         const json& shown = r.report["widgets"];
         for (std::size_t i = static_cast<std::size_t>(loading) + 1; i < shown.size(); ++i)
             EXPECT_TRUE(shown[i] == "screens/loadingCaption" || shown[i] == "screens/percent" ||
                         shown[i] == "screens/spinner")
                 << shown[i] << " over the overlay: " << shown.dump();
-        const long pauseButton = drawIndex(r.report, "screens/pauseButton");
-        EXPECT_TRUE(pauseButton >= 0 && pauseButton < loading) << shown.dump();
+        // The pause button comes only when the opening passes control to the player.
+        EXPECT_LT(drawIndex(r.report, "screens/pauseButton"), 0) << shown.dump();
     }
 }
 

@@ -225,8 +225,9 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
 }
 
 // From the chapter's start: the loading overlay, then the 17 s opening with the player and
-// the controls away, then the rules screen until Return; "tab" opens and closes the map; a
-// walk south to the edge shows the notice, which fades once the player turns back.
+// the controls (the pause button too) away, then the rules screen until Return; "tab" opens and
+// closes the map; a walk south to the edge shows the notice, which fades once the player turns
+// back.
 TEST(Chapter1Run, OpeningRulesMapAndEdgeNotice) {
     const fs::path dir = runDir("start");
     fs::remove_all(dir);
@@ -257,6 +258,8 @@ TEST(Chapter1Run, OpeningRulesMapAndEdgeNotice) {
     EXPECT_NEAR(control, 17.0, 0.06) << "the player comes at 17 s";
     EXPECT_EQ(firstWidget(events, "opening/barTop", false), control);
     EXPECT_EQ(firstWidget(events, "rules/goal", true), control);
+    EXPECT_EQ(firstWidget(events, "screens/pauseButton", true), control)
+        << "no pause button before";
     EXPECT_NEAR(firstWidget(events, "rules/goal", false), 18.1, 0.11) << "Return dismisses it";
     // The map: open at the first "tab", closed at the second.
     EXPECT_NEAR(firstWidget(events, "mapClose", true), 19.05, 0.11);
