@@ -1,7 +1,9 @@
 #include "engine/ui/batcher.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -154,12 +156,25 @@ void UiBatcher::release() {
     vboBytes_ = 0;
 }
 
-void UiBatcher::uploadSprites(const std::uint8_t* rgba, int size, int y0, int y1) {
-    if (!ready() || y1 <= y0) return;
+void UiBatcher::clearSprites(int size) {
+    if (!ready()) return;
+    // A texture made without pixels holds whatever the driver left there; a band of zeros
+    // at a time keeps the buffer small.
+    constexpr int kBand = 64;
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(size) * kBand * 4, 0);
     glBindTexture(GL_TEXTURE_2D, spriteTex_.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, size, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    rgba + static_cast<std::size_t>(y0) * size * 4);
+    for (int y = 0; y < size; y += kBand)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, size, std::min(kBand, size - y), GL_RGBA,
+                        GL_UNSIGNED_BYTE, zeros.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void UiBatcher::uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba) {
+    if (!ready() || w <= 0 || h <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, spriteTex_.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -59,8 +59,11 @@ class UiBatcher {
     // Deletes every GL object (in reverse order of creation).
     void release();
 
+    // Makes the whole sprite atlas transparent black, then writes a w by h block of RGBA8
+    // pixels at x, y.
+    void clearSprites(int size);
+    void uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba);
     // Uploads rows [y0, y1) of an atlas kept in memory.
-    void uploadSprites(const std::uint8_t* rgba, int size, int y0, int y1);
     void uploadGlyphs(const std::uint8_t* coverage, int size, int y0, int y1);
     // Draws the triangles over whatever is on the screen, leaving depth, cull, blend and
     // scissor state as it found them.

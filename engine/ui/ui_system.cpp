@@ -50,9 +50,10 @@ struct UiSystem::Draw {
     bool glFailed = false;
     std::vector<UiVertex> verts;
     // Sprite atlas: premultiplied RGBA8, row 0 at v = 0, shelf-packed; a white block at 0, 0.
-    std::vector<std::uint8_t> sprites;
+    // It lives only in the GL texture: each sprite goes there as it is placed, through a
+    // scratch buffer of its own size.
+    std::vector<std::uint8_t> scratch;
     int shelfX = 8, shelfY = 0, shelfH = 8;
-    int dirtyY0 = 0, dirtyY1 = kSpriteAtlas;
     unsigned atlasId = 0;  // tells sprites placed in an earlier atlas to place themselves again
     std::shared_ptr<Sprite> bar, knob;
     bool slidersLoaded = false;
@@ -66,14 +67,12 @@ struct UiSystem::Draw {
     std::vector<std::pair<std::size_t, std::size_t>> lines;
     std::vector<char32_t> decoded;
 
+    // A clear atlas in the texture just made: transparent, with the white block.
     void resetSprites() {
-        sprites.assign(static_cast<std::size_t>(kSpriteAtlas) * kSpriteAtlas * 4, 0);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                for (int k = 0; k < 4; ++k)
-                    sprites[(static_cast<std::size_t>(y) * kSpriteAtlas + x) * 4 + k] = 255;
+        gl.clearSprites(kSpriteAtlas);
+        scratch.assign(8 * 8 * 4, 255);
+        gl.uploadSpriteRect(0, 0, 8, 8, scratch.data());
         shelfX = 8, shelfY = 0, shelfH = 8;
-        dirtyY0 = 0, dirtyY1 = kSpriteAtlas;
         static unsigned counter = 0;
         atlasId = ++counter;
     }
@@ -98,22 +97,21 @@ struct UiSystem::Draw {
             return false;
         }
         const int x0 = shelfX + pad, y0 = shelfY + pad;
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x) {
-                const std::uint8_t* src = &s.rgba[(static_cast<std::size_t>(y) * s.width + x) * 4];
-                std::uint8_t* dst =
-                    &sprites[(static_cast<std::size_t>(y0 + y) * kSpriteAtlas + x0 + x) * 4];
-                const unsigned a = src[3];
-                for (int k = 0; k < 3; ++k)
-                    dst[k] = static_cast<std::uint8_t>((src[k] * a + 127) / 255);
-                dst[3] = static_cast<std::uint8_t>(a);
-            }
+        const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
+        scratch.resize(n * 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t* src = &s.rgba[i * 4];
+            std::uint8_t* dst = &scratch[i * 4];
+            const unsigned a = src[3];
+            for (int k = 0; k < 3; ++k)
+                dst[k] = static_cast<std::uint8_t>((src[k] * a + 127) / 255);
+            dst[3] = static_cast<std::uint8_t>(a);
+        }
+        gl.uploadSpriteRect(x0, y0, s.width, s.height, scratch.data());
         s.atlasX = x0;
         s.atlasY = y0;
         shelfX = x0 + s.width;
         shelfH = std::max(shelfH, s.height + pad);
-        dirtyY0 = std::min(dirtyY0, y0);
-        dirtyY1 = std::max(dirtyY1, y0 + s.height);
         return true;
     }
 
@@ -1020,10 +1018,6 @@ void UiSystem::render() {
                 break;
             }
 
-    if (d.dirtyY1 > d.dirtyY0) {
-        d.gl.uploadSprites(d.sprites.data(), Draw::kSpriteAtlas, d.dirtyY0, d.dirtyY1);
-        d.dirtyY0 = Draw::kSpriteAtlas, d.dirtyY1 = 0;
-    }
     if (d.fonts.atlasDirty()) {
         d.gl.uploadGlyphs(d.fonts.atlas().data(), FontSet::kAtlasSize, d.fonts.dirtyY0(),
                           d.fonts.dirtyY1());
