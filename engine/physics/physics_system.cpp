@@ -18,8 +18,20 @@ namespace nw {
 using namespace phys;
 
 // Members are destroyed in reverse order: the world before what it uses.
+namespace {
+// Bullet's pools of contact manifolds and pair algorithms default to 4096 entries each, about
+// 4 MB held from the start. Our scenes keep far fewer pairs in contact; a pool that runs out
+// takes more from the heap, so these sizes bound only what is held up front.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+}  // namespace
+
 struct PhysicsSystem::World {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
