@@ -24,8 +24,15 @@ std::uint64_t nextClipSerial() {
 }
 }  // namespace
 
-AudioClip::AudioClip(std::vector<float> samples, int sampleRate)
-    : samples_(std::move(samples)), sampleRate_(sampleRate), serial_(nextClipSerial()) {}
+AudioClip::AudioClip(const std::vector<float>& samples, int sampleRate)
+    : samples_(samples.size()), sampleRate_(sampleRate), serial_(nextClipSerial()) {
+    std::transform(samples.begin(), samples.end(), samples_.begin(), [](float s) {
+        return static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+    });
+}
+
+AudioClip::AudioClip(std::vector<std::int16_t> pcm, int sampleRate)
+    : samples_(std::move(pcm)), sampleRate_(sampleRate), serial_(nextClipSerial()) {}
 
 float AudioClip::length() const {
     return sampleRate_ > 0 ? static_cast<float>(samples_.size()) / static_cast<float>(sampleRate_)
@@ -43,18 +50,22 @@ std::shared_ptr<AudioClip> loadClipRecipe(const fs::path& contentDir, const std:
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
-    // Cached: the sample rate (int32), then the samples (float).
+    // Cached: the sample rate (int32), then the 16-bit samples.
     const std::string cacheName = "clip-" + name;
-    const std::uint64_t key =
-        Hasher().add("clip").addValue(kSynthVersion).addValue(sizeof(float)).add(text).value();
+    const std::uint64_t key = Hasher()
+                                  .add("clip")
+                                  .addValue(kSynthVersion)
+                                  .addValue(sizeof(std::int16_t))
+                                  .add(text)
+                                  .value();
     std::vector<std::uint8_t> bytes;
     if (cache && cache->load(cacheName, key, bytes) && bytes.size() > sizeof(std::int32_t) &&
-        (bytes.size() - sizeof(std::int32_t)) % sizeof(float) == 0) {
+        (bytes.size() - sizeof(std::int32_t)) % sizeof(std::int16_t) == 0) {
         std::int32_t rate = 0;
         std::memcpy(&rate, bytes.data(), sizeof rate);
-        std::vector<float> samples((bytes.size() - sizeof rate) / sizeof(float));
-        std::memcpy(samples.data(), bytes.data() + sizeof rate, samples.size() * sizeof(float));
-        if (rate > 0) return std::make_shared<AudioClip>(std::move(samples), rate);
+        std::vector<std::int16_t> pcm((bytes.size() - sizeof rate) / sizeof(std::int16_t));
+        std::memcpy(pcm.data(), bytes.data() + sizeof rate, pcm.size() * sizeof(std::int16_t));
+        if (rate > 0) return std::make_shared<AudioClip>(std::move(pcm), rate);
     }
     const nlohmann::json recipe = nlohmann::json::parse(text, nullptr, false);
     if (recipe.is_discarded()) {
@@ -66,15 +77,16 @@ std::shared_ptr<AudioClip> loadClipRecipe(const fs::path& contentDir, const std:
         err = file.string() + ": " + err;
         return nullptr;
     }
+    auto clip = std::make_shared<AudioClip>(out.samples, out.sampleRate);
     if (cache) {
         const std::int32_t rate = out.sampleRate;
-        bytes.resize(sizeof rate + out.samples.size() * sizeof(float));
+        const auto& pcm = clip->samples();
+        bytes.resize(sizeof rate + pcm.size() * sizeof(std::int16_t));
         std::memcpy(bytes.data(), &rate, sizeof rate);
-        std::memcpy(bytes.data() + sizeof rate, out.samples.data(),
-                    out.samples.size() * sizeof(float));
+        std::memcpy(bytes.data() + sizeof rate, pcm.data(), pcm.size() * sizeof(std::int16_t));
         cache->store(cacheName, key, bytes.data(), bytes.size());
     }
-    return std::make_shared<AudioClip>(std::move(out.samples), out.sampleRate);
+    return clip;
 }
 
 // --- Sources ---------------------------------------------------------------------------
@@ -459,10 +471,7 @@ bool writeWav(const AudioClip& clip, const fs::path& file, std::string& err) {
     put16(out, 16);        // bits per sample
     out.write("data", 4);
     put32(out, n * 2);
-    for (float s : clip.samples()) {
-        const long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-        put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
-    }
+    for (std::int16_t s : clip.samples()) put16(out, static_cast<std::uint16_t>(s));
     out.flush();
     if (!out) return err = "cannot write " + file.string(), false;
     return true;

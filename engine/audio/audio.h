@@ -38,20 +38,23 @@ class AudioSource;
 class AudioSystem;
 
 // Mono samples at 44100 or 22050 Hz, made from content/sounds/NAME.json at load and
-// cached for the run. Scenes name them "asset:clip/NAME".
+// cached for the run. Scenes name them "asset:clip/NAME". Held as the 16-bit PCM the device
+// plays and the WAV export writes, so the synthesiser's floats are not kept twice.
 class AudioClip : public Asset {
   public:
     static constexpr const char* kKind = "clip";
 
-    AudioClip(std::vector<float> samples, int sampleRate);
-    const std::vector<float>& samples() const { return samples_; }
+    // Floats from -1 to 1 (clamped), rounded to 16 bits.
+    AudioClip(const std::vector<float>& samples, int sampleRate);
+    AudioClip(std::vector<std::int16_t> pcm, int sampleRate);
+    const std::vector<std::int16_t>& samples() const { return samples_; }
     int sampleRate() const { return sampleRate_; }
     float length() const;  // seconds
     // Distinct for every clip made in the run (the device keys its buffers by it).
     std::uint64_t serial() const { return serial_; }
 
   private:
-    std::vector<float> samples_;
+    std::vector<std::int16_t> samples_;
     int sampleRate_;
     std::uint64_t serial_;
 };

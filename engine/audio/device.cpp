@@ -51,10 +51,7 @@ ALuint AudioDevice::buffer(const AudioClip& clip) {
     auto it = buffers_.find(clip.serial());
     if (it != buffers_.end()) return it->second.get();
     // 16-bit PCM: the format every OpenAL implementation takes, phones included.
-    std::vector<ALshort> pcm(clip.samples().size());
-    std::transform(clip.samples().begin(), clip.samples().end(), pcm.begin(), [](float s) {
-        return static_cast<ALshort>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-    });
+    const std::vector<std::int16_t>& pcm = clip.samples();
     ALuint id = 0;
     alGenBuffers(1, &id);
     alBufferData(id, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * 2),
