@@ -32,13 +32,15 @@ WALK_SECONDS = 900      # the walkthrough's bound, evading included
 FROZEN_AFTER = 10.0     # caught this long with no kill counts as frozen
 
 
-def run(binary, scene, seed, mode, dt, work):
+def run(binary, scene, seed, mode, dt, work, content=None):
     """One headless run; returns what its event log says."""
     folder = os.path.join(work, f"{scene.replace(' ', '')}_{mode}_{seed}")
     os.makedirs(folder, exist_ok=True)
     events = os.path.join(folder, "events.jsonl")
     args = [binary, "--headless", "--data-dir", folder, "--scene", scene, "--seed", str(seed),
             "--dt", str(dt), "--events", events, "--report", os.path.join(folder, "report.json")]
+    if content:
+        args += ["--content", content]
     if mode == "stand":
         args += ["--seconds", str(STAND_SECONDS)]
     else:
@@ -113,12 +115,13 @@ def main():
     ap.add_argument("--chapters", nargs="+", default=["test 2", "test 3"])
     ap.add_argument("--modes", nargs="+", default=["evade", "noevade", "stand"])
     ap.add_argument("--details", action="store_true", help="one line per run as well")
+    ap.add_argument("--content", help="play this content folder (a trial layout) instead of the installed one")
     a = ap.parse_args()
     if not os.access(a.bin, os.X_OK):
         sys.exit(f"no executable at {a.bin}: build the release preset first")
     seeds = range(a.first_seed, a.first_seed + a.seeds)
     with tempfile.TemporaryDirectory(prefix="nw_fairness_") as work:
-        jobs = [(a.bin, s, seed, m, a.dt, work) for s in a.chapters for m in a.modes for seed in seeds]
+        jobs = [(a.bin, s, seed, m, a.dt, work, a.content) for s in a.chapters for m in a.modes for seed in seeds]
         with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
             results = list(pool.map(lambda j: run(*j), jobs))
     if a.details:

@@ -169,35 +169,16 @@ point_light("roadLamp", [-3.4, 4.9, -8], [0.85, 0.8, 0.65], 1.1, 11)
 for lamp in ("picnicLantern", "shedLamp", "yardLantern", "roadLamp"):
     flies(lamp + "Flies", lamp)
 
-# --- Hiding places: low places a hunted player crouches into --------------------------------
-# Each cover leaves 2.2 m under it: a crouched player (1.5 m) gets in, a standing one (3 m)
-# does not; the volume reaches a metre beyond the cover so that the player is held low
-# while getting under.
-HIDE_CLEAR = 2.2
-# A fallen trunk lying across two boulders, in the woods west of the road.
-TRUNK = (-15.0, 6.0)
-for k, dx in enumerate([-2.6, 2.6]):
-    obj(f"trunkRock{k}", parent="world", pos=[TRUNK[0] + dx, 1.1, TRUNK[1]], scale=[1.6, 2.2, 1.8],
-        components=[mesh("sphere", "stone"), box_collider(size=[0.8, 1, 0.8])])
-obj("fallenTrunk", parent="world", pos=[TRUNK[0], HIDE_CLEAR + 0.6, TRUNK[1]], rot=[0, 0, 90], scale=[1.2, 7.5, 1.2],
-    components=[mesh("cylinder", "bark"), box_collider(size=[0.8, 1, 0.8])])
-hiding_place("trunkHide", TRUNK[0], TRUNK[1], "player", size=(5.0, 2.0, 3.4))
-# The wreck of a van on blocks by the road north of the car.
-WRECK = (-8.5, 4.0)
-solid_box("wreckBody", [WRECK[0], HIDE_CLEAR + 0.8, WRECK[1]], [2.6, 1.6, 6.5], "rust", rot=[0, 8, 3], parent="world")
-solid_box("wreckCab", [WRECK[0] + 0.45, HIDE_CLEAR + 1.9, WRECK[1] + 2.2], [2.3, 0.9, 1.7], "rust", rot=[0, 8, 3],
-          parent="world")
-for k, (dx, dz) in enumerate([(-1.0, -2.6), (1.0, -2.6), (-1.0, 2.6), (1.0, 2.6)]):
-    solid_box(f"wreckBlock{k}", [WRECK[0] + dx, HIDE_CLEAR / 2, WRECK[1] + dz], [0.5, HIDE_CLEAR, 0.5], "concrete",
-              parent="world")
-hiding_place("wreckHide", WRECK[0], WRECK[1], "player", size=(4.0, 2.0, 8.0), yaw=8)
-# The hut's raised porch on its north side.
-PORCH = (36.25, -26.2)
-solid_box("hutPorch", [PORCH[0], HIDE_CLEAR + 0.1, PORCH[1]], [4.6, 0.2, 3.0], "planks", parent="world")
-for k, (dx, dz) in enumerate([(-2.1, -1.3), (2.1, -1.3), (-2.1, 1.3), (2.1, 1.3)]):
-    solid_box(f"hutPorchPost{k}", [PORCH[0] + dx, HIDE_CLEAR / 2, PORCH[1] + dz], [0.18, HIDE_CLEAR, 0.18], "darkPlanks",
-              parent="world")
-hiding_place("porchHide", PORCH[0], PORCH[1] + 0.4, "player", size=(4.4, 2.0, 4.4))
+# --- Hiding places: low shelters a hunted player crouches into -----------------------------
+# Plank shelters walled down to the ground, entered round a woodpile (see
+# SceneBuilder.shelter): whoever keeps still in one cannot be seen from outside. They stand
+# where the route and the monster's walks cross: by the car, on the way to the house, by the
+# bolt and the yard, by the shed, near the picnic spot and east by the hut. (x, z, yaw): yaw
+# turns the doorway's side (the shelter's front) toward the way the player comes.
+SHELTERS = {"roadShelter": (-10, -2, 0), "houseShelter": (12, 8, 90), "yardShelter": (-17, 42, 0),
+            "shedShelter": (-10, -27, 180), "picnicShelter": (24, -46, 90), "hutShelter": (42, -12, 90)}
+for sid, (x, z, yaw) in SHELTERS.items():
+    B.shelter(sid, x, z, "player", yaw=yaw)
 
 # --- The house door, held by a padlock ----------------------------------------------------
 # The door frames sit in the west doorways; yaw -90 puts the door's front (+Z) outside (-X)
@@ -536,11 +517,11 @@ mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
        "loadpanel": "#caught", "RangeDist": 20}
 for k in range(7):
     mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
-# Slower than the player's run (7), a little faster than the walk (3.7): a player who runs
-# at the first sight gains on it for the whole bar and loses ground slowly after. It sees 20 m,
-# less far than its lamps show through the fog.
+# Slower than the player's walk (3.7), far slower than the run (7): a player who runs at the
+# first sight and then keeps walking gets away, one who does not notice it is caught. It
+# sees 20 m, less far than its lamps show through the fog.
 obj("monster", pos=[-38, 0, 50], prefab="monster", active=False,
-    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.8}}})
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.0}}})
 # The monster comes when control passes: its patrol clock starts then, not under the opening.
 obj("monsterComes", components=[{"type": "ActivateAfter", "target": "#monster", "seconds": 17}])
 
@@ -567,8 +548,8 @@ keep_out = [  # (x, z, radius): road, buildings, yard, car, paths
     (-17.6, -14.6, 3), (-15.6, -16.8, 2), (29.5, -25, 3), (36.25, -30, 5.5), (31, -30, 3), (1.6, -12, 5), (18.6, 14.2, 3),
     (-29, -22, 3.5), (-20.5, 28, 3), (20, -33, 3), (8, -37, 3),
     # hiding places, the basement's stair, the opening's figure and shot
-    (TRUNK[0], TRUNK[1], 5.5), (WRECK[0], WRECK[1], 5.5), (35, 17.5, 3.5), (12.4, -35.5, 2.5), (-6, -21, 2.5),
-] + [(x, z, 2.5) for x, z in PATROL]
+    (35, 17.5, 3.5), (12.4, -35.5, 2.5), (-6, -21, 2.5),
+] + [(x, z, 2.5) for x, z in PATROL] + [(x, z, 6) for x, z, _ in SHELTERS.values()]
 
 
 def free(x, z):
@@ -602,6 +583,8 @@ map_rect("mapRoad", M, 0, 0, 6, HALF * 2, "mapRoad", layer=3)
 for bid, (x, z, w, d) in {"house": (26, 18, 10, 8), "shed": (-24, -22, 5, 4), "hut": (36.25, -30, 4.5, 4.5),
                           "yard": (YX, YZ, YS, YS), "picnic": (15, -40, 2.4, 2.4)}.items():
     map_rect(f"map_{bid}", M, x, z, w, d, "mapBuilding" if bid != "yard" else "mapPath", layer=4)
+for sid, (x, z, yaw) in SHELTERS.items():
+    map_rect(f"map_{sid}", M, x, z, 5.6, 3.4, "mapBuilding", yaw=yaw, layer=4)
 map_rect("mapCar", M, CAR[0], CAR[2], 3.0, 5.0, "mapCar", yaw=6, layer=5)
 map_rect("mapStop", M, START[0], START[2], 2.0, 2.0, "mapRoad", layer=5, kind="cylinder")
 

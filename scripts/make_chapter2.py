@@ -273,16 +273,13 @@ point_light("genLamp", [GEN[0] + 1.6, 3.4, GEN[1] - 1.8], [0.85, 0.85, 0.7], 1.4
 solid_box("genLampPost", [GEN[0] + 1.6, 1.7, GEN[1] - 1.8], [0.12, 3.4, 0.12], "metal", parent="world")
 
 # --- Low places to hide from the monster, and crates that break ----------------------------
-# A hay wagon by the farmhouse lane, a boat upturned on trestles on the river bank, the
-# shed's lean-to and the cellar's cart shed: a crouched player gets under each.
-B.raised_cover("hayWagon", 11, -31, 3.0, 5.0, "planks", "darkPlanks", "player", yaw=15)
-for k, (dx, dz) in enumerate([(-1.6, -1.6), (1.6, -1.6), (-1.6, 1.6), (1.6, 1.6)]):
-    obj(f"hayWagonWheel{k}", parent="hayWagon", pos=[dx, 0.55, dz], rot=[0, 0, 90], scale=[1.1, 0.15, 1.1],
-        components=[mesh("cylinder", "tyre")])
-visual("hayWagonLoad", "hayWagon", "box", "dirt", pos=(0, 2.7, 0), scale=(2.8, 0.8, 4.6))
-B.raised_cover("upturnedBoat", -30, 20, 2.2, 5.5, "darkPlanks", "wood", "player", yaw=80)
-B.raised_cover("shedLeanTo", SHED_X, SHED_Z + SHED_D / 2 + 2.0, 5.0, 2.6, "rust", "darkPlanks", "player")
-B.raised_cover("cartShed", CELLAR[0] - 6, CELLAR[1] + 6.5, 4.0, 3.0, "rust", "darkPlanks", "player", yaw=-10)
+# Plank shelters walled down to the ground, entered round a woodpile (see
+# SceneBuilder.shelter): by the farmhouse lane, on the river bank, behind the shed and by
+# the cellar. (x, z, yaw): yaw turns the doorway's side toward the way the player comes.
+SHELTERS = {"laneShelter": (11, -31, 15), "bankShelter": (-30, 20, 80),
+            "shedShelter": (SHED_X, SHED_Z + SHED_D / 2 + 2.2, 180), "cellarShelter": (CELLAR[0] - 6, CELLAR[1] + 6.5, -10)}
+for sid, (x, z, yaw) in SHELTERS.items():
+    B.shelter(sid, x, z, "player", yaw=yaw)
 for k, (x, z, yaw) in enumerate([(20, -28, 10), (DOOR_X + 1.6, SHED_Z + 2.4, 25), (CELLAR[0] - 6.5, CELLAR[1] - 2.5, -15),
                                  (-4.2, 21.0, 35), (-5.2, 21.6, 5)]):
     breakable_crate(f"crate{k}", x, z, yaw=yaw)
@@ -475,7 +472,7 @@ keep_out = [  # (x, z, radius): road, buildings, obstacles, ways between them
     (24, -34, 8.5), (SHED_X, SHED_Z, 6), (DOOR_X + 2, SHED_Z, 3.5), (TRACTOR[0], TRACTOR[1], 6), (WELL[0], WELL[1], 5),
     (OAK[0] - 2, OAK[1], 6), (CELLAR[0] - 1, CELLAR[1], 7), (GEN[0] + 1.6, GEN[1], 6), (0, 15, 6), (-33, -40, 12),
     (33, -46, 4), (0, -43, 4),
-] + [(x, z, 3) for x, z in PATROL]
+] + [(x, z, 3) for x, z in PATROL] + [(x, z, 6) for x, z, _ in SHELTERS.values()]
 
 
 def free(x, z):
@@ -526,6 +523,8 @@ for bid, (x, z, w, d) in {"farmhouse": (24, -34, 11, 8), "shed": (SHED_X, SHED_Z
                           "cellar": (CELLAR[0] + 0.8, CELLAR[1], 6, 6), "tractor": (TRACTOR[0], TRACTOR[1], 2.4, 4),
                           "well": (WELL[0], WELL[1], 2.6, 2.6), "gen": (GEN[0] + 1.6, GEN[1], 6.4, 3)}.items():
     map_rect(f"map_{bid}", M, x, z, w, d, "mapBuilding", layer=4, kind="cylinder" if bid == "well" else "box")
+for sid, (x, z, yaw) in SHELTERS.items():
+    map_rect(f"map_{sid}", M, x, z, 5.6, 3.4, "mapBuilding", yaw=yaw, layer=4)
 map_rect("mapCar", M, CAR[0], CAR[2], 3.0, 5.0, "mapCar", layer=5)
 map_rect("mapStop", M, START[0], START[2], 2.0, 2.0, "mapRoad", layer=5, kind="cylinder")
 

@@ -4,6 +4,7 @@ A SceneBuilder collects scene objects in file order and checks that ids are uniq
 helpers make the common shapes of our levels: boxes with colliders, visual-only parts,
 crates, lamps, walkthrough waypoints and on-screen widgets.
 """
+import math
 
 
 class SceneBuilder:
@@ -189,22 +190,103 @@ class SceneBuilder:
     def breakable_crate(self, id, x, z, yaw=0, y=0.03):
         return self.obj(id, pos=[x, y, z], rot=[0, yaw, 0] if yaw else None, prefab="crate_breakable")
 
-    def hiding_place(self, id, x, z, player, size=(2.4, 1.6, 2.4), yaw=0):
-        """The bunker volume of a low place; build what hides it over it."""
+    def hiding_place(self, id, x, z, player, size=(2.4, 1.6, 2.4), yaw=0, centre=(0, 0)):
+        """The bunker volume of a low place; build what hides it over it. centre: where the
+        volume's middle lies in the place's own frame (x across, z forward)."""
+        yr = math.radians(yaw)
+        x += centre[0] * math.cos(yr) + centre[1] * math.sin(yr)
+        z += -centre[0] * math.sin(yr) + centre[1] * math.cos(yr)
         return self.obj(id, pos=[x, 0, z], rot=[0, yaw, 0] if yaw else None, prefab="hiding_place",
                         overrides={"hide": {"bunker": {"sitPlayer": "#" + player},
                                             "BoxCollider": {"size": list(size), "center": [0, size[1] / 2, 0]}}})
 
-    def raised_cover(self, id, x, z, w, d, material, post_material, player, clear=2.2, yaw=0):
-        """A deck w by d on four posts with `clear` metres under it (a crouched player gets in,
-        a standing one does not), and the hiding place under it reaching half a metre
-        beyond its edges, so the player is held low while getting under."""
+    # A shelter in its own frame: x across, z from its front (-z) to its back (+z).
+    SHELTER_CLEAR = 2.2  # under the roof: a crouched player (1.5 m) gets in, a standing one (3 m) not
+    SHELTER_DOOR = 1.5   # the doorway at the left end of the front, and the passage to it
+    SHELTER_PILE = 2.5   # how far the woodpile reaches past the doorway
+    _shelters_checked = set()  # sizes already shown to hide
+
+    @classmethod
+    def shelter_walls(cls, w=5.6, d=3.4):
+        """The solid parts of a shelter w by d, in its own frame: (name, cx, cz, sx, sz, height)."""
+        t, door, lane = 0.2, cls.SHELTER_DOOR, cls.SHELTER_DOOR + 0.2
+        door_r = -w / 2 + door  # the doorway's right edge
+        pile_r = door_r + cls.SHELTER_PILE
+        front = -d / 2
+        return [("Back", 0, d / 2, w + t, t, cls.SHELTER_CLEAR),
+                ("Right", w / 2, 0, t, d + t, cls.SHELTER_CLEAR),
+                # The left wall runs on past the front to the woodpile, closing the passage's end.
+                ("Left", -w / 2, (d / 2 + front - lane) / 2, t, d + lane + t, cls.SHELTER_CLEAR),
+                ("Front", (door_r + w / 2) / 2, front, w / 2 - door_r, t, cls.SHELTER_CLEAR),
+                ("Pile", (-w / 2 + pile_r) / 2, front - lane - 0.2, pile_r + w / 2, 0.6, 2.0)]
+
+    @classmethod
+    def shelter_seen_from(cls, w=5.6, d=3.4, keep=1.0, near=6, far=20):
+        """Where a shelter fails to hide: the places, from `near` to `far` metres from its
+        middle, from which a straight line reaches a player (0.45 m round) keeping still
+        within `keep` of the middle without meeting its walls. Empty when it hides."""
+        walls = [(cx - sx / 2, cx + sx / 2, cz - sz / 2, cz + sz / 2) for _, cx, cz, sx, sz, _ in cls.shelter_walls(w, d)]
+
+        def blocked(ax, az, bx, bz):
+            for x0, x1, z0, z1 in walls:  # the segment against each box (slab test)
+                t0, t1 = 0.0, 1.0
+                for p, q0, q1, lo, hi in ((ax, ax, bx, x0, x1), (az, az, bz, z0, z1)):
+                    dv = q1 - q0
+                    if abs(dv) < 1e-9:
+                        if not lo <= p <= hi:
+                            break
+                        continue
+                    ta, tb = sorted(((lo - p) / dv, (hi - p) / dv))
+                    t0, t1 = max(t0, ta), min(t1, tb)
+                    if t0 > t1:
+                        break
+                else:
+                    return True
+            return False
+
+        mx, mz = 0.0, -0.25  # the hiding place's middle
+        targets = [(mx + keep * math.cos(a) + 0.45 * math.cos(b), mz + keep * math.sin(a) + 0.45 * math.sin(b))
+                   for a in [k * math.pi / 4 for k in range(8)] for b in [k * math.pi / 4 for k in range(8)]]
+        targets += [(mx + 0.45 * math.cos(b), mz + 0.45 * math.sin(b)) for b in [k * math.pi / 8 for k in range(16)]]
+        seen = []
+        for r in range(near, far + 1):
+            for k in range(720):
+                a = k * math.pi / 360
+                ox, oz = mx + r * math.cos(a), mz + r * math.sin(a)
+                if any(not blocked(ox, oz, tx, tz) for tx, tz in targets):
+                    seen.append((round(ox, 1), round(oz, 1)))
+        return seen
+
+    def shelter(self, id, x, z, player, yaw=0, w=5.6, d=3.4, wall="planks", roof="rust", pile="bark"):
+        """A low plank shelter a hunted player crouches into, walled down to the ground. Its
+        doorway is at the left end of its front (-z), behind a woodpile that closes the way
+        in from the left, so the only way in is along the passage between the pile and the
+        front wall, and no straight line from outside passes the doorway and then turns right
+        into the shelter: whoever keeps still in its middle cannot be seen from anywhere
+        outside (the monster looks at the player's feet, low over the ground). The hiding
+        place fills it and reaches half a metre out of the doorway, so the player is held
+        low from before the roof's edge; its middle is the place to keep still."""
+        if (w, d) not in self._shelters_checked:
+            seen = self.shelter_seen_from(w, d)
+            assert not seen, f"a shelter {w} by {d} can be seen into from {seen[:3]}"
+            self._shelters_checked.add((w, d))
         self.obj(id, parent="world", pos=[x, 0, z], rot=[0, yaw, 0] if yaw else None)
-        self.solid_box(id + "Deck", [0, clear + 0.1, 0], [w, 0.2, d], material, parent=id)
-        for k, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)]):
-            self.solid_box(f"{id}Post{k}", [sx * (w / 2 - 0.2), clear / 2, sz * (d / 2 - 0.2)], [0.18, clear, 0.18],
-                           post_material, parent=id)
-        return self.hiding_place(id + "Hide", x, z, player, size=(w + 1, 2.0, d + 1), yaw=yaw)
+        clear = self.SHELTER_CLEAR
+        for name, cx, cz, sx, sz, h in self.shelter_walls(w, d):
+            if name != "Pile":
+                self.solid_box(id + name, [cx, h / 2, cz], [sx, h, sz], wall, parent=id)
+                continue
+            # The woodpile: a collider over rows of logs lying along it.
+            self.obj(id + name, parent=id, pos=[cx, h / 2, cz], components=[self.box_collider(size=[sx, h, sz])])
+            for row in range(4):
+                for k, dz in enumerate([-0.14, 0.14] if row % 2 == 0 else [0.0]):
+                    self.visual(f"{id}{name}Log{row}{k}", id + name, "cylinder", pile,
+                                pos=(0.08 * (row % 2), -h / 2 + 0.25 + row * 0.5, dz),
+                                scale=(0.5, sx - 0.1 * (row % 2), 0.5), rot=[0, 0, 90])
+        # The roof, flush with the front wall (under an overhang a player could stand up).
+        self.solid_box(id + "Roof", [0, clear + 0.1, 0.2], [w + 0.6, 0.2, d + 0.4], roof, parent=id)
+        return self.hiding_place(id + "Hide", x, z, player, size=(w - 0.2, 2.0, d + 0.5), yaw=yaw,
+                                 centre=(0, -0.25))
 
     def flies(self, id, lamp, below=0.35):
         """Flies circling under a lamp (a child of it)."""

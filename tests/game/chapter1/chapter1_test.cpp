@@ -88,8 +88,9 @@ TEST(Chapter1Scene, MonsterIsFairAndPatrolsOnTheNavigationMesh) {
     auto* agent = m->getComponent<NavMeshAgent>();
     ASSERT_NE(ai, nullptr);
     ASSERT_NE(agent, nullptr);
-    EXPECT_GT(agent->speed, 3.7f) << "faster than the player's walk";
-    EXPECT_LT(agent->speed, 7.0f) << "slower than the player's run";
+    // A walking player who has seen it gets away; one who stands or walks into it does not.
+    EXPECT_LT(agent->speed, 3.7f) << "slower than the player's walk";
+    EXPECT_GT(agent->speed, 2.0f) << "a walk, not a crawl";
     auto* nav = e->system<NavigationSystem>();
     ASSERT_NE(nav, nullptr);
     const vec3 start = e->scene().findById("player")->transform().position();

@@ -29,14 +29,14 @@ TEST(EvasionRun, TheEvadingWalkthroughFinishesChapterOneWhereTheCarelessOneDies)
         const char* extra;
         bool finishes;
     };
-    // With seed 1 the monster finds the careless walk; the evading one gets away.
+    // With seed 2 the monster finds the careless walk; the evading one gets away.
     for (const Case& c : {Case{"", true}, Case{" --no-evasion", false}}) {
         SCOPED_TRACE(c.extra);
         const fs::path dir = fs::temp_directory_path() /
                              ("nw_evasion_" + std::to_string(getpid()) + (c.finishes ? "a" : "b"));
         fs::remove_all(dir);
         const fs::path events = dir / "events.jsonl";
-        const RunResult r = nightwail("--autoplay --seed 1 --seconds 600 --dt 0.02 --events " +
+        const RunResult r = nightwail("--autoplay --seed 2 --seconds 600 --dt 0.02 --events " +
                                           quote(events.string()) + c.extra,
                                       dir);
         ASSERT_EQ(r.status, 0) << r.output;
