@@ -4,15 +4,18 @@
 //   bench_play --render WxH    rendered frames of the menu, the loading overlays and steady
 //                              play in an offscreen window of that size (software
 //                              rasteriser; each frame ends with glFinish)
+//   --shots DIR                with --render: the last frame of each row saved as a PNG
+//                              there (menu.png, chapter_one_overlay.png, ...), to compare
+//                              pictures before and after a change to the renderer
 //
-// Steady play starts once the loading overlay and the opening are over; from then on the
-// player is held a few metres in front of the chapter's threat, so that the monster hunts
-// (and the clown follows) for the whole measurement without ever catching anyone. A cold
-// load is the first in a fresh engine with an empty data folder (nothing synthesised,
-// nothing cached); a warm load is the next one, as when the chapter is entered again; a
-// restart is the first load of a new engine over the data folder the cold one filled.
-// Figures are wall time: run pinned (taskset) and take the best of a few runs on a busy
-// machine; scripts/bench_play.sh does both.
+// Steady play starts once the loading overlay and the opening are over (the rules screen
+// dismissed, as a player does); from then on the player is held a few metres in front of the
+// chapter's threat, so that the monster hunts (and the clown follows) for the whole
+// measurement without ever catching anyone. A cold load is the first in a fresh engine with
+// an empty data folder (nothing synthesised, nothing cached); a warm load is the next one, as
+// when the chapter is entered again; a restart is the first load of a new engine over the
+// data folder the cold one filled. Figures are wall time: run pinned (taskset) and take the
+// best of a few runs on a busy machine; scripts/bench_play.sh does both.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
+#include "game/flow/startScreen.h"
 #include "game/install.h"
 #include "game/threats/Ai_Sirenna.h"
 #include "game/threats/ai_clown.h"
@@ -75,8 +79,10 @@ Spread spread(std::vector<double> v) {
 struct Chapter {
     const char* label;
     const char* scene;
+    const char* file;  // picture names
 };
-constexpr Chapter kChapters[] = {{"chapter one", "test 2"}, {"chapter two", "test 3"}};
+constexpr Chapter kChapters[] = {{"chapter one", "test 2", "chapter_one"},
+                                 {"chapter two", "test 3", "chapter_two"}};
 
 // A fresh engine with its own empty data folder, as on a first start.
 struct Run {
@@ -147,6 +153,8 @@ struct Run {
     void findThreat() {
         Scene& s = engine->scene();
         huntScene_ = &s;
+        // A player reads the rules and goes on: steady play has the screen dismissed.
+        if (auto* rules = s.findComponent<startScreen>()) rules->skip();
         player_ = s.findWithTag("Player");
         threat_ = nullptr;
         if (auto* m = s.findComponent<Ai_Sirenna>()) {
@@ -223,7 +231,7 @@ void simulationTable(int frames) {
     }
 }
 
-void renderTable(int width, int height, int frames) {
+void renderTable(int width, int height, int frames, const std::string& shots) {
     WindowConfig wc;
     wc.offscreen = true;
     wc.width = width;
@@ -244,11 +252,20 @@ void renderTable(int width, int height, int frames) {
         std::printf("%-30s %8.2f %8.2f %8.2f %10.2f\n", label.c_str(), s.median, s.p99, s.max,
                     spread(t.cpu).median);
     };
+    // The picture of the frame just timed (nothing swapped it away).
+    auto shot = [&](Run& run, const char* name) {
+        if (shots.empty()) return;
+        std::string err;
+        const fs::path file = fs::path(shots) / (std::string(name) + ".png");
+        if (!run.engine->system<RenderSystem>()->screenshotNow(file, err))
+            std::fprintf(stderr, "bench_play: %s\n", err.c_str());
+    };
     {
         Run run(window.get());
         run.load("test 1");
         run.frames(30, false, true);  // GL objects made, clips warm
         row("menu", run.frames(frames, false, true));
+        shot(run, "menu");
     }
     for (const Chapter& c : kChapters) {
         Run run(window.get());
@@ -256,9 +273,11 @@ void renderTable(int width, int height, int frames) {
         run.frames(30, false, true);
         row(std::string(c.label) + ": loading overlay",
             run.frames(std::min(frames, 240), false, true));
+        shot(run, (std::string(c.file) + "_overlay").c_str());
         run.skip(kOpeningSeconds - 270 * kDt);
         run.frames(30, true, true);
         row(std::string(c.label) + ": steady play", run.frames(frames, true, true));
+        shot(run, (std::string(c.file) + "_play").c_str());
     }
 }
 
@@ -267,19 +286,23 @@ void renderTable(int width, int height, int frames) {
 int main(int argc, char** argv) {
     int frames = 600;
     int width = 0, height = 0;
+    std::string shots;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--frames" && i + 1 < argc) {
             frames = std::max(10, std::atoi(argv[++i]));
         } else if (a == "--render" && i + 1 < argc &&
                    std::sscanf(argv[++i], "%dx%d", &width, &height) == 2) {
+        } else if (a == "--shots" && i + 1 < argc) {
+            shots = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_play [--frames N] [--render WIDTHxHEIGHT]\n");
+            std::fprintf(stderr,
+                         "usage: bench_play [--frames N] [--render WIDTHxHEIGHT [--shots DIR]]\n");
             return 2;
         }
     }
     if (width > 0 && height > 0)
-        renderTable(width, height, frames);
+        renderTable(width, height, frames, shots);
     else
         simulationTable(frames);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -591,6 +592,16 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     const glm::mat4 viewProj = camera.projectionMatrix(aspect) * view;
     const Frustum frustum(viewProj);
     const vec3 eye = camera.transform().position();
+    // Beyond the fog's end every fragment is the fog colour. Where the camera's background
+    // is that colour too, what lies wholly beyond it cannot be told from the sky: left out.
+    // The margin covers rounding, so a fragment is never cut that would not be fully fogged.
+    const vec3 fogRgb = rgb(settings_.fogColor);
+    const bool skyIsFog =
+        camera.clearFlags == ClearFlags::Skybox ||
+        (camera.clearFlags == ClearFlags::Color && rgb(camera.clearColor) == fogRgb);
+    const float fogEnd = settings_.fogEnd;
+    const float fogHides = camera.fog && skyIsFog ? fogEnd + std::abs(fogEnd) * 1e-3f + 0.05f
+                                                  : std::numeric_limits<float>::infinity();
 
     // Gather what is visible.
     g.items.clear();
@@ -602,7 +613,8 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         const float scale = std::max({glm::length(vec3(model[0])), glm::length(vec3(model[1])),
                                       glm::length(vec3(model[2]))});
         const float radius = gm.radius * scale;
-        if (!frustum.sphereVisible(centre, radius)) {
+        if (glm::length(centre - eye) - radius > fogHides ||
+            !frustum.sphereVisible(centre, radius)) {
             ++stats_.culled;
             continue;
         }
@@ -704,7 +716,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glUseProgram(fw.program.id());
     glUniformMatrix4fv(fw.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform1i(fw.tex, 0);
-    const vec3 amb = rgb(settings_.ambient), fog = rgb(settings_.fogColor);
+    const vec3 amb = rgb(settings_.ambient), fog = fogRgb;
     glUniform3f(fw.ambient, amb.x, amb.y, amb.z);
     glUniform3f(fw.moonDir, moonDir.x, moonDir.y, moonDir.z);
     glUniform3f(fw.moonColor, moonColor.x, moonColor.y, moonColor.z);

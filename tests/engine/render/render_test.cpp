@@ -178,6 +178,41 @@ TEST(Renderer, FogDarkensTheDistance) {
     EXPECT_TRUE(near(rig.at(1, 46), {0, 0, 0, 1}));
 }
 
+TEST(Renderer, WhatTheFogHidesIsLeftOutOnlyWhereTheSkyIsTheFogColour) {
+    // Fully fogged from 20 m: one box wholly beyond, one reaching back across the end.
+    const std::string fog = R"({"render": {"fogColor": [0, 0, 0], "fogStart": 2, "fogEnd": 20}})";
+    const std::string boxes =
+        box("beyond", {0, 0, 30}, "white") + ", " + box("across", {3, 0, 20.3f}, "white");
+    struct Case {
+        const char* camera;
+        int culled;
+    };
+    const Case cases[] = {
+        {R"("clearFlags": "skybox")", 1},
+        {R"("clearFlags": "color", "clearColor": [0, 0, 0])", 1},
+        // Against another colour the fogged box shows as a dark shape; through no fog, white.
+        {R"("clearFlags": "color", "clearColor": [0, 0, 1])", 0},
+        {R"("clearFlags": "skybox", "fog": false)", 0},
+    };
+    for (const Case& c : cases) {
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(rig.load(sceneWith(boxes, c.camera, fog)));
+        rig.frame();
+        EXPECT_EQ(rig.rs->stats().culled, c.culled) << c.camera;
+        EXPECT_EQ(rig.rs->stats().drawCalls, 1) << c.camera;
+        EXPECT_EQ(rig.rs->stats().triangles, 12 * (2 - c.culled)) << c.camera;
+        if (c.culled == 0) {
+            rig.readScreen();
+            const vec4 px = rig.atWorld(cameraOf(rig), {0, 0, 29.5f});
+            EXPECT_TRUE(near(px, std::string(c.camera).find("false") != std::string::npos
+                                     ? vec4(1, 1, 1, 1)
+                                     : vec4(0, 0, 0, 1)))
+                << c.camera;
+        }
+    }
+}
+
 TEST(Renderer, CamerasDrawInDepthOrderIntoTheirTargets) {
     struct Case {
         const char* name;
