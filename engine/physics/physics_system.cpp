@@ -42,6 +42,12 @@ struct PhysicsSystem::World {
     }
 };
 
+// A moved solid's broadphase box.
+struct PhysicsSystem::MovedBox {
+    btVector3 lo, hi;
+    const btBroadphaseProxy* proxy;
+};
+
 namespace {
 
 int groupOf(const btCollisionObject* o) {
@@ -160,6 +166,10 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::mak
     parts_.reserve(16);
     movedSolids_.reserve(256);
     merged_.reserve(256);
+    retested_.reserve(64);
+    movedBoxes_.reserve(256);
+    found_pairs_.reserve(64);
+    triggers_.reserve(64);
 }
 
 PhysicsSystem::~PhysicsSystem() {
@@ -229,6 +239,12 @@ bool PhysicsSystem::moved(const btCollisionObject* obj) const {
     if (obj->getUserIndex() == kKindBody)
         return static_cast<const Rigidbody*>(obj->getUserPointer())->movedStep_ >= step_;
     return true;
+}
+
+bool PhysicsSystem::sideMoved(const Collider& c) const {
+    // moved(objectOf(c)) without the look through Bullet's user pointers.
+    if (standalone(c, c.body_)) return c.object_ && c.movedStep_ >= step_;
+    return c.body_->body_ && c.body_->movedStep_ >= step_;
 }
 
 bool PhysicsSystem::standalone(const Collider& c, const Rigidbody* body) {
@@ -641,6 +657,10 @@ bool PhysicsSystem::blocks(const btCollisionObject* self, const btCollisionObjec
 
 // --- The step --------------------------------------------------------------------------
 
+bool PhysicsSystem::mayHaveMoved(const Collider& c) {
+    return c.shapeDirty_ || c.transform().version() != c.lastVersion_;
+}
+
 void PhysicsSystem::syncStandalone(Collider& c, bool force) {
     // Most colliders stand still: an unchanged transform version says so without a look at
     // the matrix.
@@ -673,31 +693,41 @@ void PhysicsSystem::syncStandalone(Collider& c, bool force) {
     if (groupOf(c.object_.get()) == kGroupStatic) wakeBodies();
 }
 
-void PhysicsSystem::syncBefore() {
-    // Ownership follows re-parenting (an item put into a drawer, a collider moved under a
-    // body).
-    for (Collider* c : colliders_) {
-        if (c->isTrigger != c->builtTrigger_) {
-            // Turned into a trigger or back: it changes sides, as if switched off and on.
-            dropPairsOf(*c);
-            detach(*c);
-            c->builtTrigger_ = c->isTrigger;
-            c->shapeDirty_ = true;
-            attach(*c);
-        } else if (c->paramsChanged()) {
-            c->shapeDirty_ = true;
-            if (c->body_ && !standalone(*c, c->body_)) c->body_->dirty_ = true;
-        }
-        const Transform* parent = c->transform().parent();
-        if (parent == c->lastParent_) continue;
-        c->lastParent_ = parent;
-        Rigidbody* owner = findBody(*c);
-        if (owner == c->body_) continue;
+void PhysicsSystem::followChanges(Collider* c) {
+    if (c->isTrigger != c->builtTrigger_) {
+        // Turned into a trigger or back: it changes sides, as if switched off and on.
         dropPairsOf(*c);
         detach(*c);
-        c->body_ = owner;
+        c->builtTrigger_ = c->isTrigger;
         c->shapeDirty_ = true;
         attach(*c);
+    } else if (c->paramsChanged()) {
+        c->shapeDirty_ = true;
+        if (c->body_ && !standalone(*c, c->body_)) c->body_->dirty_ = true;
+    }
+    // Ownership follows re-parenting (an item put into a drawer, a collider moved under
+    // a body).
+    const Transform* parent = c->transform().parent();
+    if (parent == c->lastParent_) return;
+    c->lastParent_ = parent;
+    Rigidbody* owner = findBody(*c);
+    if (owner == c->body_) return;
+    dropPairsOf(*c);
+    detach(*c);
+    c->body_ = owner;
+    c->shapeDirty_ = true;
+    attach(*c);
+}
+
+void PhysicsSystem::syncBefore() {
+    // The colliders of their own that may have moved are noted on the way: the bodies'
+    // pass below changes none of them.
+    toSync_.clear();
+    for (Collider* c : colliders_) {
+        if (c->isTrigger != c->builtTrigger_ || c->paramsChanged() ||
+            c->transform().parent() != c->lastParent_)
+            followChanges(c);
+        if (standalone(*c, c->body_) && mayHaveMoved(*c)) toSync_.push_back(c);
     }
     for (Rigidbody* b : bodies_) {
         if (b->dirty_) {
@@ -732,8 +762,7 @@ void PhysicsSystem::syncBefore() {
         }
         if (b->inWorld_) world_->world.updateSingleAabb(b->body_.get());
     }
-    for (Collider* c : colliders_)
-        if (standalone(*c, c->body_)) syncStandalone(*c, false);
+    for (Collider* c : toSync_) syncStandalone(*c, false);
 }
 
 void PhysicsSystem::writeBack() {
@@ -803,7 +832,7 @@ void PhysicsSystem::fixedStep(float dt) {
     writeBack();
     // Triggers on bodies follow them before the overlaps are taken.
     for (Collider* c : colliders_)
-        if (c->isTrigger && c->body_) syncStandalone(*c, false);
+        if (c->isTrigger && c->body_ && mayHaveMoved(*c)) syncStandalone(*c, false);
     findOverlaps();
     findContacts();
     stepping_ = false;
@@ -813,22 +842,31 @@ void PhysicsSystem::fixedStep(float dt) {
 }
 
 void PhysicsSystem::findOverlaps() {
-    // The solid objects that moved this step (triggers that moved query for themselves).
+    // One pass over the colliders: the solid objects that moved this step, and the triggers
+    // that ask (triggers that moved query for themselves).
     movedSolids_.clear();
-    for (Collider* c : colliders_)
-        if (!c->isTrigger && c->object_ && c->object_->getBroadphaseHandle() &&
-            moved(c->object_.get()))
+    movedBoxes_.clear();
+    triggers_.clear();
+    for (Collider* c : colliders_) {
+        if (!c->object_) continue;
+        if (c->isTrigger) {
+            if (!c->controller_ && groupOf(c->object_.get()) != kGroupNone) triggers_.push_back(c);
+        } else if (c->object_->getBroadphaseHandle() && moved(c->object_.get())) {
             movedSolids_.push_back(c->object_.get());
+        }
+    }
     for (Rigidbody* b : bodies_)
         if (b->inWorld_ && moved(b->body_.get())) movedSolids_.push_back(b->body_.get());
-    scratch_.clear();
-    // Pairs where neither side moved since the last pass keep their state.
+    // Pairs where neither side moved since the last pass keep their state; the others are
+    // tested again below.
+    retested_.clear();
     for (const Pair& p : overlaps_)
-        if (!moved(objectOf(*p.ca)) && !moved(objectOf(*p.cb))) scratch_.push_back(p);
-    const std::size_t kept = scratch_.size();
-    for (Collider* t : colliders_) {
-        if (!t->isTrigger || t->controller_ || !t->object_) continue;
-        if (groupOf(t->object_.get()) == kGroupNone) continue;
+        if (sideMoved(*p.ca) || sideMoved(*p.cb)) retested_.push_back(p);
+    found_pairs_.clear();
+    // The box around all the moved solids, once a trigger that stood still needs it.
+    btVector3 movedLo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), movedHi = -movedLo;
+    bool boxesTaken = false;
+    for (Collider* t : triggers_) {
         found_.clear();
         TriggerQuery q;
         q.sys = this;
@@ -843,36 +881,49 @@ void PhysicsSystem::findOverlaps() {
         if (q.selfMoved || movedSolids_.size() > kFewMoved) {
             world_->broadphase.aabbTest(lo, hi, q);
         } else {
-            // A trigger that stood still can only gain or lose what moved this step.
-            for (const btCollisionObject* o : movedSolids_) {
-                const btBroadphaseProxy* p = o->getBroadphaseHandle();
-                if (TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) q.process(p);
+            // A trigger that stood still can only gain or lose what moved this step; their
+            // boxes lie side by side, taken once for all the triggers.
+            if (!boxesTaken) {
+                boxesTaken = true;
+                for (const btCollisionObject* o : movedSolids_) {
+                    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+                    movedBoxes_.push_back({p->m_aabbMin, p->m_aabbMax, p});
+                    movedLo.setMin(p->m_aabbMin);
+                    movedHi.setMax(p->m_aabbMax);
+                }
             }
+            if (!TestAabbAgainstAabb2(lo, hi, movedLo, movedHi)) continue;  // nowhere near
+            for (const MovedBox& m : movedBoxes_)
+                if (TestAabbAgainstAabb2(lo, hi, m.lo, m.hi)) q.process(m.proxy);
         }
         for (Collider* o : found_) {
             if (o == t || &o->gameObject() == &t->gameObject()) continue;
             if (o->body_ && o->body_ == t->body_) continue;  // parts of one body
             if (t->id_ < o->id_)
-                scratch_.push_back({t->id_, o->id_, t, o, {}});
+                found_pairs_.push_back({t->id_, o->id_, t, o, {}});
             else
-                scratch_.push_back({o->id_, t->id_, o, t, {}});
+                found_pairs_.push_back({o->id_, t->id_, o, t, {}});
         }
     }
-    // The kept pairs are in order already (a subsequence of overlaps_): only the new finds
-    // need sorting before the two runs are merged.
-    const auto found = scratch_.begin() + std::ptrdiff_t(kept);
-    std::sort(found, scratch_.end());
-    merged_.clear();
-    std::merge(scratch_.begin(), found, found, scratch_.end(), std::back_inserter(merged_));
-    merged_.erase(std::unique(merged_.begin(), merged_.end()), merged_.end());
-    scratch_.swap(merged_);
+    std::sort(found_pairs_.begin(), found_pairs_.end());
+    found_pairs_.erase(std::unique(found_pairs_.begin(), found_pairs_.end()), found_pairs_.end());
     entered_.clear();
     exited_.clear();
-    std::set_difference(scratch_.begin(), scratch_.end(), overlaps_.begin(), overlaps_.end(),
+    // Most steps find again just what they tested again: nothing came or went.
+    if (found_pairs_ == retested_) return;
+    // The kept pairs (in order, as overlaps_ is) merged with the new finds.
+    scratch_.clear();
+    std::set_difference(overlaps_.begin(), overlaps_.end(), retested_.begin(), retested_.end(),
+                        std::back_inserter(scratch_));
+    merged_.clear();
+    std::merge(scratch_.begin(), scratch_.end(), found_pairs_.begin(), found_pairs_.end(),
+               std::back_inserter(merged_));
+    merged_.erase(std::unique(merged_.begin(), merged_.end()), merged_.end());
+    std::set_difference(merged_.begin(), merged_.end(), overlaps_.begin(), overlaps_.end(),
                         std::back_inserter(entered_));
-    std::set_difference(overlaps_.begin(), overlaps_.end(), scratch_.begin(), scratch_.end(),
+    std::set_difference(overlaps_.begin(), overlaps_.end(), merged_.begin(), merged_.end(),
                         std::back_inserter(exited_));
-    overlaps_.swap(scratch_);
+    overlaps_.swap(merged_);
 }
 
 void PhysicsSystem::findContacts() {

@@ -104,9 +104,16 @@ class PhysicsSystem : public System {
     void removeBodyFromWorld(Rigidbody& b);
     bool buildShape(Collider& c, vec3 scale);
     void syncBefore();
+    // A collider turned into a trigger or back, changed its fields or its parent.
+    void followChanges(Collider* c);
     void writeBack();
     void sweepContinuous();
     void syncStandalone(Collider& c, bool force);
+    // Whether a sync could find anything to do: most colliders stand still, and an
+    // unchanged transform version says so without a call.
+    static bool mayHaveMoved(const Collider& c);
+    // Whether the Bullet object that stands for the collider moved this step.
+    bool sideMoved(const Collider& c) const;
     void findOverlaps();
     void findContacts();
     void deliverTriggers(const std::vector<Pair>& events, bool enter);
@@ -138,8 +145,13 @@ class PhysicsSystem : public System {
     std::vector<Pair> contactScratch_;
     std::vector<Pair> began_;
     std::vector<Collider*> found_;  // scratch of the trigger pass
+    std::vector<Collider*> triggers_;
+    std::vector<Pair> retested_, found_pairs_;
+    std::vector<Collider*> toSync_;  // scratch of the sync before the step
     std::vector<int> parts_;
     std::vector<const btCollisionObject*> movedSolids_;
+    struct MovedBox;
+    std::vector<MovedBox> movedBoxes_;  // their broadphase boxes, for the triggers that stood still
     // Up to this many moved solids, a trigger that stood still tests them one by one
     // rather than asking the broadphase.
     static constexpr std::size_t kFewMoved = 64;

@@ -80,6 +80,32 @@ TEST_F(PhysicsWorld, TriggerEnterAndExitReachBothObjectsOnceEach) {
     EXPECT_EQ(mr.heard, (std::vector<std::string>{"enter zone", "exit zone"}));
 }
 
+// A pair that stands still keeps its state while other pairs of the same trigger come and
+// go, and a trigger far from everything that moved hears nothing.
+TEST_F(PhysicsWorld, RestingPairsSurviveOtherPairsChanging) {
+    GameObject& zone = staticBox("zone", {0, 0, 0}, {2, 2, 2}, true);
+    staticBox("wall", {1, 0, 0}, {1, 2, 2});
+    GameObject& far = staticBox("far", {40, 0, 0}, {2, 2, 2}, true);
+    GameObject& mover = staticBox("mover", {-5, 0, 0}, {0.5f, 0.5f, 0.5f});
+    auto& zr = zone.addComponent<Recorder>();
+    auto& fr = far.addComponent<Recorder>();
+    e.scene().begin();
+    steps(3);
+    EXPECT_EQ(zr.heard, std::vector<std::string>{"enter wall"});
+
+    mover.transform().setPosition({-0.5f, 0, 0});
+    steps(3);
+    mover.transform().setPosition({-5, 0, 0});
+    steps(3);
+    EXPECT_EQ(zr.heard, (std::vector<std::string>{"enter wall", "enter mover", "exit mover"}));
+
+    zone.transform().setPosition({-10, 0, 0});  // the trigger itself leaves the wall
+    steps(3);
+    EXPECT_EQ(zr.heard,
+              (std::vector<std::string>{"enter wall", "enter mover", "exit mover", "exit wall"}));
+    EXPECT_TRUE(fr.heard.empty());
+}
+
 TEST_F(PhysicsWorld, TwoStaticTriggersOverlapButAnObjectsOwnCollidersDoNot) {
     GameObject& a = staticBox("a", {0, 0, 0}, {2, 2, 2}, true);
     staticBox("b", {1, 0, 0}, {2, 2, 2}, true);
