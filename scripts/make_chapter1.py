@@ -147,7 +147,8 @@ for i in range(5):
 obj("shedChest", pos=[-23.2, 0, -20.45], prefab="drawer", overrides={"drawer": {"comod": {
     "opencomod": "#shedChestOpen:Image", "closecomod": "#shedChestClose:Image"}}})
 waypoint("shedChestFront", -23.2, -21.9)
-breakable_crate("shedCrateOut", -21, -24.9, yaw=25)
+# Clear of the way round the shed to its doorway, with room to pass between it and the wall.
+breakable_crate("shedCrateOut", -20.4, -25.9, yaw=25)
 # A tall packing crate by the stone: its landing and one throw break it.
 obj("stoneCrate", pos=[-15.6, 0.03, -16.8], rot=[0, -15, 0], scale=[1.5, 3.0, 1.5], prefab="crate_breakable",
     overrides={"crate": {"boxdamage": {"damage": 10}}})

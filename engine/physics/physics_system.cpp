@@ -163,6 +163,8 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(&engine), world_(std::mak
     scratch_.reserve(256);
     contacts_.reserve(256);
     contactScratch_.reserve(256);
+    began_.reserve(64);
+    parted_.reserve(64);
     parts_.reserve(16);
     movedSolids_.reserve(256);
     merged_.reserve(256);
@@ -208,11 +210,13 @@ void PhysicsSystem::sceneLoaded(Scene& scene) {
     setGravity(g);
     overlaps_.clear();
     contacts_.clear();
+    parted_.clear();
 }
 
 void PhysicsSystem::sceneUnloading(Scene&) {
     overlaps_.clear();
     contacts_.clear();
+    parted_.clear();
 }
 
 void PhysicsSystem::setGravity(vec3 g) {
@@ -926,6 +930,13 @@ void PhysicsSystem::findOverlaps() {
     overlaps_.swap(merged_);
 }
 
+namespace {
+vec3 velocityOf(const Collider* c) {
+    const Rigidbody* b = c->attachedRigidbody();
+    return b ? b->velocity() : vec3(0);
+}
+}  // namespace
+
 void PhysicsSystem::findContacts() {
     contactScratch_.clear();
     btCollisionDispatcher& d = world_->dispatcher;
@@ -949,9 +960,28 @@ void PhysicsSystem::findContacts() {
     std::sort(contactScratch_.begin(), contactScratch_.end());
     contactScratch_.erase(std::unique(contactScratch_.begin(), contactScratch_.end()),
                           contactScratch_.end());
+    // What stopped touching this step is remembered for a few steps.
+    parted_.erase(std::remove_if(parted_.begin(), parted_.end(),
+                                 [&](const Parted& p) { return step_ - p.step >= kPartedSteps; }),
+                  parted_.end());
+    auto o = contactScratch_.begin();
+    for (const Pair& p : contacts_) {
+        while (o != contactScratch_.end() && *o < p) ++o;
+        if (o == contactScratch_.end() || !(*o == p)) parted_.push_back({p.a, p.b, step_});
+    }
     began_.clear();
     std::set_difference(contactScratch_.begin(), contactScratch_.end(), contacts_.begin(),
                         contacts_.end(), std::back_inserter(began_));
+    began_.erase(std::remove_if(began_.begin(), began_.end(),
+                                [&](const Pair& p) {
+                                    const auto it = std::find_if(
+                                        parted_.begin(), parted_.end(),
+                                        [&](const Parted& q) { return q.a == p.a && q.b == p.b; });
+                                    if (it == parted_.end()) return false;
+                                    const vec3 v = velocityOf(p.ca) - velocityOf(p.cb);
+                                    return glm::length(v) < kRestingSpeed;
+                                }),
+                 began_.end());
     contacts_.swap(contactScratch_);
 }
 
@@ -978,7 +1008,6 @@ void PhysicsSystem::deliverCollisions() {
     auto valid = [this](const Collider* c, std::uint64_t id) {
         return c->system_ == this && c->id_ == id;
     };
-    auto velocityOf = [](const Collider* c) { return c->body_ ? c->body_->velocity() : vec3(0); };
     for (const Pair& p : began_) {
         if (!valid(p.ca, p.a) || !valid(p.cb, p.b)) continue;
         // Each side hears its own velocity relative to the other body.
@@ -999,6 +1028,9 @@ void PhysicsSystem::dropPairsOf(const Collider& c) {
     };
     drop(overlaps_);
     drop(contacts_);
+    parted_.erase(std::remove_if(parted_.begin(), parted_.end(),
+                                 [&](const Parted& p) { return p.a == c.id_ || p.b == c.id_; }),
+                  parted_.end());
 }
 
 // --- Queries ---------------------------------------------------------------------------

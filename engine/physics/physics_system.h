@@ -144,7 +144,18 @@ class PhysicsSystem : public System {
     std::vector<Pair> contacts_;  // solid pairs touching after the last step
     std::vector<Pair> contactScratch_;
     std::vector<Pair> began_;
-    std::vector<Collider*> found_;  // scratch of the trigger pass
+    // Pairs that stopped touching in the last few steps, with the step they stopped in. A
+    // resting body loses its contact for a step now and then (woken by a change of the static
+    // world, or its touch rounding off the broadphase): touching again soon after, with
+    // hardly any speed between them, is the same touch and not a new collision.
+    struct Parted {
+        std::uint64_t a, b;  // collider ids, a < b
+        std::uint64_t step;
+    };
+    std::vector<Parted> parted_;
+    static constexpr std::uint64_t kPartedSteps = 3;
+    static constexpr float kRestingSpeed = 0.5f;  // m/s between the two, below it a touch rests
+    std::vector<Collider*> found_;                // scratch of the trigger pass
     std::vector<Collider*> triggers_;
     std::vector<Pair> retested_, found_pairs_;
     std::vector<Collider*> toSync_;  // scratch of the sync before the step

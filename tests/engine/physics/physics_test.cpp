@@ -336,6 +336,37 @@ TEST_F(PhysicsWorld, ABodyFallsOntoTheFloorAndReportsTheCollisionToBoth) {
     EXPECT_EQ(cr.heard, std::vector<std::string>{"hit floor"});
 }
 
+// A crate that has come to rest stays in touch with the floor when the world wakes it (a
+// door swings, a board goes, a floor gives way elsewhere): no collision begins again, while
+// something that really strikes it is heard.
+TEST_F(PhysicsWorld, ARestingBodyWokenByAStaticChangeHearsNoNewCollision) {
+    // As the levels' crates: a box above its object's origin, set down just over a floorboard.
+    staticBox("floor", {0, 0.05f, 0}, {10, 0.1f, 10});
+    GameObject& crate = object("crate", {0, 0.13f, 0});
+    box(crate, {0.8f, 0.8f, 0.8f}).center = {0, 0.4f, 0};
+    body(crate).setMass(6);
+    auto& cr = crate.addComponent<Recorder>();
+    GameObject& door = staticBox("door", {4, 1, 4}, {0.1f, 2, 1});
+    e.scene().begin();
+    steps(240, 0.02f);  // landed and asleep
+    ASSERT_EQ(cr.heard, std::vector<std::string>{"hit floor"});
+    for (int k = 0; k < 30; ++k) {  // a door swinging: its static collider moves every frame
+        door.transform().setRotation(glm::angleAxis(glm::radians(3.0f * float(k)), vec3(0, 1, 0)));
+        steps(1, 0.02f);
+    }
+    GameObject& board = staticBox("board", {-4, 0.5f, -4}, {1, 0.1f, 0.1f});
+    steps(30, 0.02f);
+    board.setActive(false);  // a board taken off
+    steps(300, 0.02f);
+    EXPECT_EQ(cr.heard, std::vector<std::string>{"hit floor"});
+
+    GameObject& stone = object("stone", {0, 3, 0});
+    box(stone, {0.3f, 0.3f, 0.3f});
+    body(stone);
+    steps(60, 0.02f);
+    EXPECT_EQ(cr.heard, (std::vector<std::string>{"hit floor", "hit stone"}));
+}
+
 TEST_F(PhysicsWorld, KinematicBodiesFollowTheirObjectAndFallWhenReleased) {
     staticBox("floor", {0, -0.5f, 0}, {20, 1, 20});
     GameObject& hand = object("hand", {0, 3, 0});

@@ -215,6 +215,10 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
     const auto events = eventLines(dir / "ev");
     const double loaded = scenes[1]["at"].get<double>();
     EXPECT_GT(firstSound(events, "stoneCrate", "boxBreak"), loaded) << "the thrown stone broke it";
+    for (const auto& ev : events)  // crates at rest are not worn down by the world around them
+        if (ev["kind"] == "sound" && ev["clip"] == "boxBreak") {
+            EXPECT_EQ(ev["source"], "stoneCrate") << "broke by itself at " << ev["t"];
+        }
     // Restart on the end screen: the end screen goes and its loading screen shows, caption
     // and all.
     const double end = firstWidget(events, "screens/endScreen", true);
