@@ -7,6 +7,7 @@
 //   --shots DIR                with --render: the last frame of each row saved as a PNG
 //                              there (menu.png, chapter_one_overlay.png, ...), to compare
 //                              pictures before and after a change to the renderer
+//   --only ROW                 with --render: only the rows whose label starts with ROW
 //
 // Steady play starts once the loading overlay and the opening are over (the rules screen
 // dismissed, as a player does); from then on the player is held a few metres in front of the
@@ -231,7 +232,9 @@ void simulationTable(int frames) {
     }
 }
 
-void renderTable(int width, int height, int frames, const std::string& shots) {
+// `only`, when not empty, picks the rows whose label starts with it ("menu", "chapter one").
+void renderTable(int width, int height, int frames, const std::string& shots,
+                 const std::string& only) {
     WindowConfig wc;
     wc.offscreen = true;
     wc.width = width;
@@ -260,14 +263,27 @@ void renderTable(int width, int height, int frames, const std::string& shots) {
         if (!run.engine->system<RenderSystem>()->screenshotNow(file, err))
             std::fprintf(stderr, "bench_play: %s\n", err.c_str());
     };
-    {
+    const auto wanted = [&](const std::string& label) {
+        return only.empty() || label.compare(0, only.size(), only) == 0;
+    };
+    if (wanted("menu")) {
         Run run(window.get());
         run.load("test 1");
         run.frames(30, false, true);  // GL objects made, clips warm
+        row("menu: intro screen", run.frames(frames, false, true));
+        shot(run, "menu_intro");
+        // Return dismisses the intro; then the menu itself, over its turning 3D scene.
+        for (const bool down : {true, false}) {
+            run.engine->input().beginFrame();
+            run.engine->input().keyEvent("return", down);
+            run.engine->frame(kDt);
+        }
+        run.frames(30, false, true);
         row("menu", run.frames(frames, false, true));
         shot(run, "menu");
     }
     for (const Chapter& c : kChapters) {
+        if (!wanted(c.label)) continue;
         Run run(window.get());
         run.load(c.scene);
         run.frames(30, false, true);
@@ -286,7 +302,7 @@ void renderTable(int width, int height, int frames, const std::string& shots) {
 int main(int argc, char** argv) {
     int frames = 600;
     int width = 0, height = 0;
-    std::string shots;
+    std::string shots, only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--frames" && i + 1 < argc) {
@@ -295,14 +311,17 @@ int main(int argc, char** argv) {
                    std::sscanf(argv[++i], "%dx%d", &width, &height) == 2) {
         } else if (a == "--shots" && i + 1 < argc) {
             shots = argv[++i];
+        } else if (a == "--only" && i + 1 < argc) {
+            only = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: bench_play [--frames N] [--render WIDTHxHEIGHT [--shots DIR]]\n");
+                         "usage: bench_play [--frames N] [--render WIDTHxHEIGHT [--shots DIR] "
+                         "[--only ROW]]\n");
             return 2;
         }
     }
     if (width > 0 && height > 0)
-        renderTable(width, height, frames, shots);
+        renderTable(width, height, frames, shots, only);
     else
         simulationTable(frames);
     return 0;

@@ -19,32 +19,44 @@ const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aMode;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
-out float vMode;
 void main() {
     vUv = aUv;
     vColor = aColor;
-    vMode = aMode;
     gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-const char* kFragment = R"(
+// By UiBatcher::Mode.
+const char* const kFragments[UiBatcher::kModes] = {
+    R"(
 uniform sampler2D uSprites;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uSprites, vUv) * vColor;
+}
+)",
+    R"(
 uniform sampler2D uGlyphs;
 in vec2 vUv;
 in vec4 vColor;
-in float vMode;
 out vec4 fragColor;
 void main() {
-    vec4 sprite = texture(uSprites, vUv);
-    float coverage = texture(uGlyphs, vUv).r;
-    fragColor = (vMode > 0.5 ? vec4(coverage) : sprite) * vColor;
+    fragColor = vec4(texture(uGlyphs, vUv).r) * vColor;
 }
-)";
+)",
+    R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)"};
 
 GLuint compile(GLenum kind, const char* body, Log& log) {
     const std::string src = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n"
@@ -80,21 +92,13 @@ GLuint makeTexture(GLint internal, GLenum format, int size) {
     return t;
 }
 
-}  // namespace
-
-bool UiBatcher::contextCurrent() {
-    // Without a current context the GL library answers null rather than a version.
-    return glGetString(GL_VERSION) != nullptr;
-}
-
-bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
-    release();
+GLuint link(const char* fragment, Log& log) {
     const GLuint vs = compile(GL_VERTEX_SHADER, kVertex, log);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment, log);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, log);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
-        return false;
+        return 0;
     }
     const GLuint prog = glCreateProgram();
     glAttachShader(prog, vs);
@@ -109,13 +113,35 @@ bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
         glGetProgramInfoLog(prog, sizeof info, nullptr, info);
         log.warnOnce("ui.shader", std::string("interface shader does not link: ") + info);
         glDeleteProgram(prog);
-        return false;
+        return 0;
     }
-    program_ = GlName(prog, [](unsigned id) { glDeleteProgram(id); });
-    glUseProgram(prog);
-    uScreen_ = glGetUniformLocation(prog, "uScreen");
-    glUniform1i(glGetUniformLocation(prog, "uSprites"), 0);
-    glUniform1i(glGetUniformLocation(prog, "uGlyphs"), 1);
+    return prog;
+}
+
+}  // namespace
+
+bool UiBatcher::contextCurrent() {
+    // Without a current context the GL library answers null rather than a version.
+    return glGetString(GL_VERSION) != nullptr;
+}
+
+bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
+    release();
+    GLuint progs[kModes] = {};
+    for (int m = 0; m < kModes; ++m) {
+        progs[m] = link(kFragments[m], log);
+        if (!progs[m]) {
+            for (int k = 0; k < m; ++k) glDeleteProgram(progs[k]);
+            return false;
+        }
+    }
+    for (int m = 0; m < kModes; ++m) {
+        const GLuint prog = progs[m];
+        glUseProgram(prog);
+        uScreen_[m] = glGetUniformLocation(prog, "uScreen");
+        glUniform1i(glGetUniformLocation(prog, "uSprites"), 0);
+        glUniform1i(glGetUniformLocation(prog, "uGlyphs"), 1);
+    }
 
     GLuint vao = 0, vbo = 0;
     glGenVertexArrays(1, &vao);
@@ -134,9 +160,6 @@ bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<void*>(offsetof(UiVertex, rgba)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(UiVertex, mode)));
     glBindVertexArray(0);
     vboBytes_ = 0;
 
@@ -144,6 +167,9 @@ bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
     spriteTex_ = GlName(makeTexture(GL_RGBA8, GL_RGBA, spriteAtlasSize), delTex);
     glyphTex_ = GlName(makeTexture(GL_R8, GL_RED, glyphAtlasSize), delTex);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // Last: ready() asks for the last program.
+    for (int m = 0; m < kModes; ++m)
+        programs_[m] = GlName(progs[m], [](unsigned id) { glDeleteProgram(id); });
     return true;
 }
 
@@ -152,7 +178,7 @@ void UiBatcher::release() {
     spriteTex_.reset();
     vbo_.reset();
     vao_.reset();
-    program_.reset();
+    for (int m = kModes - 1; m >= 0; --m) programs_[m].reset();
     vboBytes_ = 0;
 }
 
@@ -205,8 +231,6 @@ void UiBatcher::draw(const std::vector<UiVertex>& verts, vec2 screen) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    glUseProgram(program_.get());
-    glUniform2f(uScreen_, screen.x, screen.y);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glyphTex_.get());
     glActiveTexture(GL_TEXTURE0);
@@ -219,7 +243,21 @@ void UiBatcher::draw(const std::vector<UiVertex>& verts, vec2 screen) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+    for (int m = 0; m < kModes; ++m) {
+        glUseProgram(programs_[m].get());
+        glUniform2f(uScreen_[m], screen.x, screen.y);
+    }
+    // Runs of one mode, in order, so that what is drawn later still lands on top.
+    int bound = -1;
+    for (std::size_t first = 0; first < verts.size();) {
+        const int mode = std::clamp(static_cast<int>(verts[first].mode), 0, kModes - 1);
+        std::size_t last = first + 1;
+        while (last < verts.size() && static_cast<int>(verts[last].mode) == mode) ++last;
+        if (mode != bound) glUseProgram(programs_[mode].get());
+        bound = mode;
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(last - first));
+        first = last;
+    }
 
     glBindVertexArray(static_cast<GLuint>(prevVao));
     glUseProgram(static_cast<GLuint>(prevProgram));

@@ -1,7 +1,10 @@
 #pragma once
-// The interface's 2D batcher: one GL 3.3 core program (kept to what GLSL ES 3.00 also
-// accepts), a sprite atlas and a glyph atlas, and one draw call a frame. Colours are
+// The interface's 2D batcher: GL 3.3 core programs (kept to what GLSL ES 3.00 also accepts),
+// a sprite atlas and a glyph atlas, and one upload of the frame's triangles. Colours are
 // premultiplied by alpha before they reach the GPU so that filtered edges do not fringe.
+// Each kind of quad has its own program, so that a pixel samples at most one atlas and a
+// plain rectangle none: on a software rasteriser a texture fetch is most of a pixel's cost,
+// and a shader runs both sides of a branch.
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +18,7 @@ struct UiVertex {
     float x, y;  // screen pixels, origin bottom left
     float u, v;
     std::uint8_t rgba[4];  // premultiplied
-    float mode;            // 0: sprite atlas colour, 1: glyph atlas coverage
+    float mode;            // a UiBatcher::Mode: what colours the pixel besides rgba
 };
 
 // Owns one GL object name and deletes it with the matching call.
@@ -49,13 +52,16 @@ class GlName {
 
 class UiBatcher {
   public:
+    // What a vertex's pixels take their colour from, besides the vertex colour.
+    enum Mode { kSprite = 0, kGlyph = 1, kPlain = 2, kModes = 3 };
+
     // Whether a GL context is current on this thread.
     static bool contextCurrent();
 
     // Compiles the program and makes the buffers and the two atlas textures. False (with a
     // warning) when the driver refuses.
     bool init(Log& log, int spriteAtlasSize, int glyphAtlasSize);
-    bool ready() const { return program_.get() != 0; }
+    bool ready() const { return programs_[kModes - 1].get() != 0; }
     // Deletes every GL object (in reverse order of creation).
     void release();
 
@@ -65,13 +71,13 @@ class UiBatcher {
     void uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba);
     // Uploads rows [y0, y1) of an atlas kept in memory.
     void uploadGlyphs(const std::uint8_t* coverage, int size, int y0, int y1);
-    // Draws the triangles over whatever is on the screen, leaving depth, cull, blend and
-    // scissor state as it found them.
+    // Draws the triangles over whatever is on the screen, in their order (one draw call per
+    // run of the same mode), leaving depth, cull, blend and scissor state as it found them.
     void draw(const std::vector<UiVertex>& verts, vec2 screen);
 
   private:
-    GlName program_, vao_, vbo_, spriteTex_, glyphTex_;
-    int uScreen_ = -1;
+    GlName programs_[kModes], vao_, vbo_, spriteTex_, glyphTex_;
+    int uScreen_[kModes] = {-1, -1, -1};
     std::size_t vboBytes_ = 0;
 };
 

@@ -392,6 +392,9 @@ class UiSystem : public System {
     void layoutText(Text& t, const UiRect& r, float scale);
     void navigate();
     bool focusable(std::size_t node) const;
+    // The last node in draw order that is a plain opaque image over the whole screen (what
+    // is drawn before it cannot be seen), or nodes_.size() when there is none.
+    std::size_t lastCover() const;
     void moveFocus(vec2 dir);
     bool groupsShowing() const;
 

@@ -137,14 +137,14 @@ struct UiSystem::Draw {
     }
     // The same, clipped to [cx0, cx1] x [cy0, cy1], uvs following.
     void clippedQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                     const vec4& c, float cx0, float cy0, float cx1, float cy1) {
+                     const vec4& c, float cx0, float cy0, float cx1, float cy1, float mode) {
         if (x1 <= x0 || y1 <= y0) return;
         const float nx0 = std::max(x0, cx0), nx1 = std::min(x1, cx1);
         const float ny0 = std::max(y0, cy0), ny1 = std::min(y1, cy1);
         if (nx1 <= nx0 || ny1 <= ny0) return;
         const auto lerpU = [&](float x) { return u0 + (u1 - u0) * (x - x0) / (x1 - x0); };
         const auto lerpV = [&](float y) { return v0 + (v1 - v0) * (y - y0) / (y1 - y0); };
-        quad(nx0, ny0, nx1, ny1, lerpU(nx0), lerpV(ny0), lerpU(nx1), lerpV(ny1), c, 0);
+        quad(nx0, ny0, nx1, ny1, lerpU(nx0), lerpV(ny0), lerpU(nx1), lerpV(ny1), c, mode);
     }
 };
 
@@ -784,20 +784,25 @@ void loadStyle(Engine& engine, UiStyle& style) {
 
 }  // namespace
 
-bool UiSystem::coversScreen() {
-    layout();
-    laidOutForDrawing_ = engine_->time().frameCount;
+std::size_t UiSystem::lastCover() const {
     const vec2 screen = engine_->input().screenSize();
-    for (const Node& n : nodes_) {
+    for (std::size_t i = nodes_.size(); i-- > 0;) {
+        const Node& n = nodes_[i];
         const Image* img = n.image;
         // Plain rectangles only: a sprite may have see-through pixels.
         if (!img || n.hidden || img->sprite_ || img->color_.clamped().w < 1) continue;
         if (img->fillMethod_ != FillMethod::None && img->fillAmount() < 1) continue;
         if (n.rect.min.x <= 0 && n.rect.min.y <= 0 && n.rect.max.x >= screen.x &&
             n.rect.max.y >= screen.y)
-            return true;
+            return i;
     }
-    return false;
+    return nodes_.size();
+}
+
+bool UiSystem::coversScreen() {
+    layout();
+    laidOutForDrawing_ = engine_->time().frameCount;
+    return lastCover() < nodes_.size();
 }
 
 void UiSystem::render() {
@@ -833,6 +838,10 @@ void UiSystem::render() {
     d.verts.clear();
     const float A = Draw::kSpriteAtlas;
     const float white = 4.0f / A;
+    // A rectangle without a sprite is its colour alone (the atlas's white corner would
+    // give the same), drawn without a texture fetch.
+    constexpr float kSprite = UiBatcher::kSprite, kGlyph = UiBatcher::kGlyph,
+                    kPlain = UiBatcher::kPlain;
 
     // Sprite uv box (u0, v0 at the bottom left of the picture).
     const auto uvOf = [&](Sprite* s, vec4& uv) {
@@ -852,7 +861,7 @@ void UiSystem::render() {
         const vec2 size = r.size();
         if (!real || s->border == vec4(0)) {
             d.clippedQuad(r.min.x, r.min.y, r.max.x, r.max.y, uv.x, uv.y, uv.z, uv.w, c, clip.min.x,
-                          clip.min.y, clip.max.x, clip.max.y);
+                          clip.min.y, clip.max.x, clip.max.y, real ? kSprite : kPlain);
             return;
         }
         vec4 b = s->border * scale;  // l, b, r, t on screen
@@ -865,7 +874,8 @@ void UiSystem::render() {
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 d.clippedQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1],
-                              vs[j + 1], c, clip.min.x, clip.min.y, clip.max.x, clip.max.y);
+                              vs[j + 1], c, clip.min.x, clip.min.y, clip.max.x, clip.max.y,
+                              kSprite);
     };
 
     const auto image = [&](Image& img, UiRect r, float scale, bool pressed) {
@@ -904,7 +914,7 @@ void UiSystem::render() {
                 // A fan from the centre: the swept edge runs along the rectangle's border,
                 // straight between corners, so corners and the two ends are the only points.
                 vec4 uv;
-                uvOf(s, uv);
+                const float mode = uvOf(s, uv) ? kSprite : kPlain;
                 // Angles in degrees counter-clockwise from +x; phi = dir * angle grows
                 // along the sweep, and the corners sit at 45 + 90k in phi as well.
                 const float dir = img.fillClockwise_ ? -1.0f : 1.0f;
@@ -919,7 +929,7 @@ void UiSystem::render() {
                 const auto emit = [&](vec2 q) {
                     const vec2 t = q * 0.5f + 0.5f;
                     d.vertex(ctr.x + q.x * half.x, ctr.y + q.y * half.y, uv.x + (uv.z - uv.x) * t.x,
-                             uv.y + (uv.w - uv.y) * t.y, c, 0);
+                             uv.y + (uv.w - uv.y) * t.y, c, mode);
                 };
                 for (float a0 = 0; a0 < sweep;) {
                     const float phi = dir * (start + dir * a0);
@@ -976,12 +986,15 @@ void UiSystem::render() {
                 const float x0 = std::round(r.min.x) + p.pen.x + e.left + shift.x;
                 const float y1 = std::round(r.min.y) + p.pen.y + e.top + shift.y;
                 d.quad(x0, y1 - e.height, x0 + e.width, y1, e.atlasX / G, (e.atlasY + e.height) / G,
-                       (e.atlasX + e.width) / G, e.atlasY / G, pc, 1);
+                       (e.atlasX + e.width) / G, e.atlasY / G, pc, kGlyph);
             }
         }
     };
 
-    for (const Node& n : nodes_) {
+    // What lies under an opaque full-screen image is not drawn: it would be painted over.
+    const std::size_t cover = lastCover();
+    for (std::size_t i = cover < nodes_.size() ? cover : 0; i < nodes_.size(); ++i) {
+        const Node& n = nodes_[i];
         const Button* btn = n.obj->getComponent<Button>();
         const bool pressed = btn && btn->pressed() && btn->interactable();
         for (const auto& comp : n.obj->components()) {
@@ -1011,10 +1024,10 @@ void UiSystem::render() {
                 const float gap = std::round(5.0f * n.scale);
                 const vec2 a = n.rect.min - vec2(gap), b = n.rect.max + vec2(gap);
                 const vec4 c = d.style.focus.clamped();
-                d.quad(a.x - t, a.y - t, b.x + t, a.y, white, white, white, white, c, 0);
-                d.quad(a.x - t, b.y, b.x + t, b.y + t, white, white, white, white, c, 0);
-                d.quad(a.x - t, a.y, a.x, b.y, white, white, white, white, c, 0);
-                d.quad(b.x, a.y, b.x + t, b.y, white, white, white, white, c, 0);
+                d.quad(a.x - t, a.y - t, b.x + t, a.y, white, white, white, white, c, kPlain);
+                d.quad(a.x - t, b.y, b.x + t, b.y + t, white, white, white, white, c, kPlain);
+                d.quad(a.x - t, a.y, a.x, b.y, white, white, white, white, c, kPlain);
+                d.quad(b.x, a.y, b.x + t, b.y, white, white, white, white, c, kPlain);
                 break;
             }
 

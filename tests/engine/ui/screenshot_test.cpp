@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -56,19 +57,26 @@ json img(const std::string& sprite, json colour = {1, 1, 1, 1}) {
     return j;
 }
 
+// An engine with the interface on the game's content, its screen w x h.
+std::unique_ptr<Engine> uiEngine(int w, int h) {
+    EngineConfig cfg;
+    cfg.contentDir = std::string(NW_SOURCE_DIR) + "/content";
+    cfg.headless = true;
+    auto engine = std::make_unique<Engine>(cfg);
+    engine->log().quiet = true;
+    installUi(*engine);
+    engine->input().setScreenSize(vec2(w, h));
+    return engine;
+}
+
 TEST(UiScreenshot, DrawsEveryWidgetKindAndEveryLanguage) {
     const int W = 1600, H = 900;
     GlContext gl(W, H);
     if (!gl.ok()) GTEST_SKIP() << "no GL 3.3 context: " << SDL_GetError();
     {
-        EngineConfig cfg;
-        cfg.contentDir = std::string(NW_SOURCE_DIR) + "/content";
-        cfg.headless = true;
-        Engine engine(cfg);
-        engine.log().quiet = true;
-        installUi(engine);
+        const auto owned = uiEngine(W, H);
+        Engine& engine = *owned;
         engine.registry().add<Counter>("Counter");
-        engine.input().setScreenSize(vec2(W, H));
 
         json objs = json::array(
             {{{"id", "game"}, {"components", {{{"type", "Counter"}}}}}, canvasObject()});
@@ -196,6 +204,76 @@ TEST(UiScreenshot, DrawsEveryWidgetKindAndEveryLanguage) {
         for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
         ui.releaseGraphics();
     }
+}
+
+// Plain rectangles, sprites and glyphs each have their own shader; what is drawn later
+// still lands on top, and nothing under an opaque full-screen panel is drawn at all.
+TEST(UiScreenshot, WidgetsDrawInOrderAndAFullScreenPanelHidesWhatIsUnder) {
+    const int W = 192, H = 108;  // a tenth of the reference size
+    GlContext gl(W, H);
+    if (!gl.ok()) GTEST_SKIP() << "no GL 3.3 context: " << SDL_GetError();
+    const auto owned = uiEngine(W, H);
+    Engine& engine = *owned;
+    // A blue plain square, a yellow disc (a sprite) on it, a red plain square on the disc,
+    // a glyph, then (off at first) a black panel over everything with a white square on it.
+    const json objs = json::array(
+        {canvasObject(),
+         widget("blue", "canvas", {-400, 0}, {600, 600}, json::array({img("", {0, 0, 1, 1})})),
+         widget("disc", "blue", {0, 0}, {400, 400}, json::array({img("circle", {1, 1, 0, 1})})),
+         widget("red", "disc", {0, 0}, {100, 100}, json::array({img("", {1, 0, 0, 1})})),
+         widget("mark", "canvas", {500, 0}, {400, 400}, json::array({text("#", 380)})),
+         {{"id", "cover"},
+          {"parent", "#canvas"},
+          {"active", false},
+          {"components",
+           {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}},
+            img("", {0, 0, 0, 1})}}},
+         widget("white", "cover", {0, 0}, {200, 200}, json::array({img("", {1, 1, 1, 1})}))});
+    std::string err;
+    ASSERT_TRUE(
+        engine.loadSceneFromJson("order", json{{"objects", objs}}.dump(), "order.json", err))
+        << err;
+    UiSystem& ui = *engine.system<UiSystem>();
+    std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 4);
+    const auto drawAndRead = [&] {
+        glViewport(0, 0, W, H);
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        engine.frame(1.0f / 60);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    };
+    const auto at = [&](const char* id, vec2 offset = {0, 0}) {
+        const vec2 p = ui.screenRect(*engine.scene().findById(id))->centre() + offset;
+        const std::size_t i =
+            (static_cast<std::size_t>(p.y) * W + static_cast<std::size_t>(p.x)) * 4;
+        return glm::ivec3(px[i], px[i + 1], px[i + 2]);
+    };
+    const auto brightIn = [&](const char* id) {
+        const UiRect r = *ui.screenRect(*engine.scene().findById(id));
+        int n = 0;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x)
+                n += px[(static_cast<std::size_t>(y) * W + x) * 4] > 200;
+        return n;
+    };
+
+    drawAndRead();
+    ASSERT_TRUE(ui.graphicsReady());
+    EXPECT_FALSE(ui.coversScreen());
+    EXPECT_EQ(at("red"), glm::ivec3(255, 0, 0));
+    EXPECT_EQ(at("red", {12, 0}), glm::ivec3(255, 255, 0));
+    EXPECT_EQ(at("blue", {0, 27}), glm::ivec3(0, 0, 255));
+    EXPECT_GT(brightIn("mark"), 50);
+
+    engine.scene().findById("cover")->setActive(true);
+    drawAndRead();
+    EXPECT_TRUE(ui.coversScreen());
+    EXPECT_EQ(at("white"), glm::ivec3(255, 255, 255));
+    for (const char* under : {"red", "blue"}) EXPECT_EQ(at(under), glm::ivec3(0, 0, 0)) << under;
+    EXPECT_EQ(brightIn("mark"), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
+    ui.releaseGraphics();
 }
 
 }  // namespace
