@@ -273,6 +273,11 @@ for k, (z0, z1) in enumerate([(BZ0, PASS_Z0), (PASS_Z1, BZ1)]):
     # Beside the trench the ground is solid again, with a retaining wall facing the stair.
     solid_box(f"trenchFill{k}", [(BX1 + 0.25 + PIT[1]) / 2, BASE_Y / 2, (z0 + z1) / 2],
               [PIT[1] - BX1 - 0.25, DEPTH, z1 - z0], "concrete", parent="basement")
+    # A low wall along the trench's edge: the stair climbs between walls to the ground (a
+    # walkable ledge level with its last steps cut the monster's way up them).
+    edge = z1 - 0.15 if k == 0 else z0 + 0.15
+    solid_box(f"trenchEdge{k}", [(BX1 + 0.25 + PIT[1]) / 2, 0.45, edge], [PIT[1] - BX1 - 0.25, 0.9, 0.3],
+              "concrete", parent="basement")
 point_light("basementLamp", [29.6, -1.0, 15.9], [0.7, 0.75, 0.9], 0.9, 7)
 waypoint("basementTrapWay", (HOLE[0] + HOLE[1]) / 2, (HOLE[2] + HOLE[3]) / 2)
 waypoint("basementBottom", 30.4, 17.5, y=BASE_Y)

@@ -145,14 +145,17 @@ TEST(Chapter1Scene, TheBasementFloorGivesWayAndItsStairLeadsBackOut) {
     EXPECT_FALSE(intact->activeInHierarchy());
     EXPECT_TRUE(broken->activeInHierarchy());
     EXPECT_LT(player->transform().position().y, -3.0f) << "down in the basement";
-    // Never stuck: from the basement floor the mesh leads up the stair, out of the pit (the
-    // walkthrough climbs its last steps to the ground beside the house).
+    // Never stuck: from the basement floor the mesh leads up the stair, its last steps
+    // included, to the ground beside the house (the walkthrough climbs them, and the monster
+    // follows a player down and up).
     std::vector<vec3> path;
     auto* nav = e->system<NavigationSystem>();
-    ASSERT_TRUE(nav->findPath(player->transform().position(), out->transform().position(), path));
+    const vec3 top = out->transform().position();
+    ASSERT_TRUE(nav->findPath(player->transform().position(), top, path));
     ASSERT_FALSE(path.empty());
-    EXPECT_GT(path.back().y, -1.0f) << "up the stair, " << path.back().x << ", " << path.back().z;
-    EXPECT_GT(path.back().x, 35.0f) << "east of the house, under the open sky";
+    EXPECT_LT(glm::distance(vec2(path.back().x, path.back().z), vec2(top.x, top.z)), 0.5f)
+        << "the path ends at " << path.back().x << ", " << path.back().y << ", " << path.back().z;
+    EXPECT_NEAR(path.back().y, top.y, 0.3f);
 }
 
 // --- The real executable ---------------------------------------------------------------
