@@ -25,18 +25,27 @@ std::uint64_t nextClipSerial() {
 }  // namespace
 
 AudioClip::AudioClip(const std::vector<float>& samples, int sampleRate)
-    : samples_(samples.size()), sampleRate_(sampleRate), serial_(nextClipSerial()) {
+    : samples_(samples.size()),
+      length_(samples.size()),
+      sampleRate_(sampleRate),
+      serial_(nextClipSerial()) {
     std::transform(samples.begin(), samples.end(), samples_.begin(), [](float s) {
         return static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
     });
 }
 
 AudioClip::AudioClip(std::vector<std::int16_t> pcm, int sampleRate)
-    : samples_(std::move(pcm)), sampleRate_(sampleRate), serial_(nextClipSerial()) {}
+    : samples_(std::move(pcm)),
+      length_(samples_.size()),
+      sampleRate_(sampleRate),
+      serial_(nextClipSerial()) {}
 
 float AudioClip::length() const {
-    return sampleRate_ > 0 ? static_cast<float>(samples_.size()) / static_cast<float>(sampleRate_)
-                           : 0.0f;
+    return sampleRate_ > 0 ? static_cast<float>(length_) / static_cast<float>(sampleRate_) : 0.0f;
+}
+
+void AudioClip::releaseSamples() {
+    std::vector<std::int16_t>().swap(samples_);  // "= {}" would keep the capacity
 }
 
 std::shared_ptr<AudioClip> loadClipRecipe(const fs::path& contentDir, const std::string& name,
@@ -303,6 +312,11 @@ void AudioSystem::removeStartObserver(SoundStartObserver* o) {
                           startObservers_.end());
 }
 
+void AudioSystem::adopt(AudioClip& clip) {
+    if (device_) device_->upload(clip);
+    clip.releaseSamples();
+}
+
 void AudioSystem::announceStart(const AudioSource& s, const AudioClip& clip) {
     // By index: an observer may remove itself while it is told.
     for (std::size_t i = 0; i < startObservers_.size(); ++i)
@@ -433,8 +447,10 @@ void installAudio(Engine& engine, bool silent) {
                 err = "there is no sound named \"" + name + "\" (" + file.string() + ")";
                 return nullptr;
             }
-            if (auto clip = loadClipRecipe(e->config().contentDir, name, err, &e->buildCache()))
+            if (auto clip = loadClipRecipe(e->config().contentDir, name, err, &e->buildCache())) {
+                if (auto* audio = e->system<AudioSystem>()) audio->adopt(*clip);
                 return clip;
+            }
             // A broken recipe must not stop the game: warn and stand in a short silence.
             e->log().warn(err + "; the sound is replaced by silence");
             err.clear();

@@ -48,6 +48,10 @@ class AudioClip : public Asset {
     AudioClip(const std::vector<float>& samples, int sampleRate);
     AudioClip(std::vector<std::int16_t> pcm, int sampleRate);
     const std::vector<std::int16_t>& samples() const { return samples_; }
+    std::size_t sampleCount() const { return length_; }
+    // Lets the samples go once the device holds its own copy (or when there is no device
+    // to hear them); the length stays.
+    void releaseSamples();
     int sampleRate() const { return sampleRate_; }
     float length() const;  // seconds
     // Distinct for every clip made in the run (the device keys its buffers by it).
@@ -55,6 +59,7 @@ class AudioClip : public Asset {
 
   private:
     std::vector<std::int16_t> samples_;
+    std::size_t length_;  // in samples, kept when the samples go
     int sampleRate_;
     std::uint64_t serial_;
 };
@@ -198,6 +203,9 @@ class AudioSystem : public System {
     void removeStartObserver(SoundStartObserver* o);
     // The one place where starts are told: from the step (own clips) and playOneShot.
     void announceStart(const AudioSource& s, const AudioClip& clip);
+    // A clip just loaded: with a device it goes there at once. Either way it keeps no
+    // samples of its own: the device copies them, and a silent run needs only the length.
+    void adopt(AudioClip& clip);
 
   private:
     void findListener();

@@ -72,6 +72,8 @@ class AudioDevice {
     void pauseAll();
     void resumeAll();
     void setListener(vec3 position, vec3 forward, vec3 up);
+    // Copies the clip's samples into a buffer of the device's own (once per clip).
+    void upload(const AudioClip& clip) { buffer(clip); }
 
   private:
     struct DeviceClose {

@@ -301,7 +301,7 @@ TEST_F(AudioTest, ExportWritesEveryRecipeAsPcmWav) {
     ASSERT_NE(clipPtr, nullptr);
     std::ifstream in(dir / "padlock.wav", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), 44 + clipPtr->samples().size() * 2);
+    ASSERT_EQ(bytes.size(), 44 + clipPtr->sampleCount() * 2);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(bytes.substr(36, 4), "data");
