@@ -126,9 +126,10 @@ struct RenderSystem::Gpu {
         GLint tex, color, uvTransform;
     } overlay;
     struct {
-        GlHandle program;
+        GlHandle program;  // made when debug lines are first drawn
         GLint viewProj;
     } line;
+    bool lineFailed = false;
     GlHandle emptyVao, lineVao, lineVbo;
     Texture white{1, 1, {255, 255, 255, 255}};
     std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -400,9 +401,7 @@ bool RenderSystem::ensureGpu() {
     g.forward.program = linkProgram(shaders::kForwardVertex, shaders::kForwardFragment, err);
     if (g.forward.program.id())
         g.overlay.program = linkProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, err);
-    if (g.overlay.program.id())
-        g.line.program = linkProgram(shaders::kLineVertex, shaders::kLineFragment, err);
-    if (!g.line.program.id()) {
+    if (!g.overlay.program.id()) {
         engine_->log().warnOnce("render.shaders",
                                 "renderer: a shader did not compile, nothing is drawn: " + err);
         return false;
@@ -426,7 +425,6 @@ bool RenderSystem::ensureGpu() {
     g.overlay.tex = loc(op, "uTex");
     g.overlay.color = loc(op, "uColor");
     g.overlay.uvTransform = loc(op, "uUvTransform");
-    g.line.viewProj = loc(g.line.program.id(), "uViewProj");
 
     GLuint vaos[2] = {0, 0}, vbo = 0, ivbo = 0;
     glGenVertexArrays(2, vaos);
@@ -462,7 +460,16 @@ RenderTexture& RenderSystem::intermediate(int width, int height, int slot) {
 
 void RenderSystem::render() {
     stats_ = {};
-    if (!ensureGpu()) return;
+    // Under an opaque full-screen panel the cameras that draw to the screen, and the screen
+    // overlay, could not be seen: they are left out. Cameras with a lasting target still
+    // draw, as the interface may show their picture.
+    const bool hidden = engine_->interfaceCoversScreen && engine_->interfaceCoversScreen();
+    // The programs are made for the first frame that draws anything, so that a game that
+    // opens on a full-screen panel shows it without waiting for them.
+    bool drawsAny = !hidden;
+    for (const Camera* c : cameras_)
+        if (c->targetTexture() && c->isActiveAndEnabled()) drawsAny = true;
+    if (drawsAny ? !ensureGpu() : glContextGeneration() == 0) return;
     const vec2 screen = screenSize();
     gScreenSize = screen;
 
@@ -471,10 +478,6 @@ void RenderSystem::render() {
     for (std::size_t i = 1; i < cameras_.size(); ++i)
         for (std::size_t j = i; j > 0 && cameras_[j - 1]->depth > cameras_[j]->depth; --j)
             std::swap(cameras_[j - 1], cameras_[j]);
-    // Under an opaque full-screen panel the cameras that draw to the screen, and the screen
-    // overlay, could not be seen: they are left out. Cameras with a lasting target still
-    // draw, as the interface may show their picture.
-    const bool hidden = engine_->interfaceCoversScreen && engine_->interfaceCoversScreen();
     // The screen needs no clearing when a camera clears it, or when the interface paints
     // every pixel.
     bool screenCovered = hidden;
@@ -807,6 +810,18 @@ void RenderSystem::drawOverlays() {
 
 void RenderSystem::drawDebugLines(Camera& camera, int width, int height) {
     Gpu& g = *gpu_;
+    if (!g.line.program.id()) {  // made when the lines are first shown
+        if (g.lineFailed) return;
+        std::string err;
+        g.line.program = linkProgram(shaders::kLineVertex, shaders::kLineFragment, err);
+        if (!g.line.program.id()) {
+            g.lineFailed = true;
+            engine_->log().warnOnce("render.lines",
+                                    "renderer: the debug line shader did not compile: " + err);
+            return;
+        }
+        g.line.viewProj = glGetUniformLocation(g.line.program.id(), "uViewProj");
+    }
     g.lineVerts.clear();
     for (const Line& l : lines_) {
         const vec4 c = l.color.clamped();
