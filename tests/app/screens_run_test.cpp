@@ -15,16 +15,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nw::testsupport::nightwail;
 using nw::testsupport::RunResult;
+using nw::testsupport::ScratchDir;
 
 namespace {
-
-fs::path runDir(const std::string& name) {
-    const fs::path d =
-        fs::temp_directory_path() / ("nw_screens_" + std::to_string(::getpid()) + name);
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
 
 void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
@@ -38,7 +31,7 @@ long drawIndex(const json& report, const std::string& id) {
 }
 
 TEST(ScreensRun, AViewSpeedSetInTheMenuIsWhatTheChaptersPauseSliderShowsNext) {
-    const fs::path dir = runDir("settings");
+    const ScratchDir dir("screens_settings");
     // Past the intro, into the settings, a tap on the slider's left quarter, back, then
     // chapter one; in the chapter, the pause and its settings panel.
     writeFile(dir / "input.txt",
@@ -64,7 +57,7 @@ TEST(ScreensRun, AViewSpeedSetInTheMenuIsWhatTheChaptersPauseSliderShowsNext) {
 }
 
 TEST(ScreensRun, EscapeDuringTheLoadingOverlayShowsThePausePanelAboveIt) {
-    const fs::path dir = runDir("escape");
+    const ScratchDir dir("screens_escape");
     writeFile(dir / "input.txt", "1.0 key escape down\n1.1 key escape up\n");
     const RunResult r = nightwail(
         "--scene 'test 3' --peaceful --input " + (dir / "input.txt").string() + " --seconds 3",
@@ -78,7 +71,7 @@ TEST(ScreensRun, EscapeDuringTheLoadingOverlayShowsThePausePanelAboveIt) {
 
 TEST(ScreensRun, APauseDuringTheLoadingOverlayKeepsItsGameTimeCountAndTheOverlayCoversTheButtons) {
     // Paused from 1 s to 3 s: the overlay's 7.5 s of game time end at 9.5 s of the run.
-    const fs::path dir = runDir("count");
+    const ScratchDir dir("screens_count");
     writeFile(dir / "input.txt",
               "1.0 key escape down\n1.1 key escape up\n3.0 key escape down\n3.1 key escape up\n");
     for (const auto& [seconds, up] : {std::pair{"9.2", true}, std::pair{"9.8", false}}) {
@@ -103,7 +96,7 @@ TEST(ScreensRun, APauseDuringTheLoadingOverlayKeepsItsGameTimeCountAndTheOverlay
 }
 
 TEST(ScreensRun, WithCaptionsOnTheSirensCaptionSaysItsSide) {
-    const fs::path dir = runDir("captions");
+    const ScratchDir dir("screens_captions");
     writeFile(dir / "settings.json", R"({"captions": 1})");
     // Standing still at the start: the monster, which comes at 17 s, draws its first road at 47 s.
     const RunResult r = nightwail("--scene 'test 2' --seconds 57 --dt 0.05", dir);

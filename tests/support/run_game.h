@@ -2,11 +2,13 @@
 // Runs the real nightwail executable from a test, the way players and CI start it.
 // NIGHTWAIL_BIN is the built binary (set by the test's CMakeLists).
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +21,33 @@ inline std::string quote(const std::string& s) {
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
+
+// A folder of this test process's own under the temporary folder ("nw_NAME_PID": other
+// checkouts run the same tests at the same time), empty at the start and removed with all
+// it holds when the test is done, whether it passed or not.
+class ScratchDir {
+  public:
+    explicit ScratchDir(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("nw_" + name + "_" + std::to_string(static_cast<long>(::getpid())))) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        std::filesystem::create_directories(path_, ec);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    operator const std::filesystem::path&() const { return path_; }
+    std::filesystem::path operator/(const std::string& part) const { return path_ / part; }
+
+  private:
+    std::filesystem::path path_;
+};
 
 struct RunResult {
     int status = -1;

@@ -165,13 +165,6 @@ using namespace nw::testsupport;
 // The walkthrough's game-time bound from the menu to the chapter end (it takes about 115 s).
 constexpr double kWalkthroughBound = 180;
 
-// A fresh folder of this test process's own: other checkouts run these tests at the same
-// time on a shared machine.
-fs::path runDir(const std::string& name) {
-    return fs::temp_directory_path() /
-           ("nw_chapter1_" + name + "_" + std::to_string(static_cast<long>(getpid())));
-}
-
 // When a widget was first shown (or hidden) after a time in an event log; -1 when never.
 double firstWidget(const std::vector<nlohmann::json>& events, const std::string& id, bool shown,
                    double after = -1) {
@@ -195,8 +188,7 @@ double firstSound(const std::vector<nlohmann::json>& events, const std::string& 
 // step that does not finish is a warning.
 TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
     // A fresh data folder: a chapter end stored by an earlier run must not count.
-    const fs::path dir = runDir("walkthrough");
-    fs::remove_all(dir);
+    const ScratchDir dir("chapter1_walkthrough");
     const RunResult r = nightwail(
         "--autoplay --peaceful --seconds 600 --dt 0.02 --events " + quote((dir / "ev").string()),
         dir);
@@ -229,7 +221,6 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
     const double restart = firstWidget(events, "screens/endScreen", false, end);
     ASSERT_GT(restart, end);
     EXPECT_EQ(firstWidget(events, "screens/loadingCaption", true, end), restart);
-    if (!HasFailure()) fs::remove_all(dir);
 }
 
 // From the chapter's start: the loading overlay, then the 17 s opening with the player and
@@ -237,9 +228,7 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
 // closes the map; a walk south to the edge shows the notice, which fades once the player turns
 // back.
 TEST(Chapter1Run, OpeningRulesMapAndEdgeNotice) {
-    const fs::path dir = runDir("start");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const ScratchDir dir("chapter1_start");
     {
         std::ofstream in(dir / "input.txt");
         // The view starts turned 131 degrees: "w" with "d" walks south down the verge,
@@ -283,7 +272,6 @@ TEST(Chapter1Run, OpeningRulesMapAndEdgeNotice) {
     EXPECT_LT(shown, 27.5);
     EXPECT_GT(faded, 28.5) << "after turning back";
     EXPECT_LT(faded, 31.0);
-    if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

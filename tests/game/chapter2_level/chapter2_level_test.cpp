@@ -268,9 +268,7 @@ fs::path contentWithChapterTwoRoute(const fs::path& dir) {
 constexpr double kWalkthroughBound = 150;
 
 TEST(Chapter2Walkthrough, PlaysFromTheStartToTheEndScreen) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("nw_chapter2_walkthrough_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const ScratchDir dir("chapter2_walkthrough");
     const fs::path content = contentWithChapterTwoRoute(dir);
     const RunResult r = nightwail(
         "--autoplay --peaceful --scene 'test 3' --seconds 600 --content " + quote(content.string()),
@@ -291,9 +289,7 @@ TEST(Chapter2Walkthrough, PlaysFromTheStartToTheEndScreen) {
 // tractor, follows it to the well, stops there while the player stands by the well's lamp,
 // and sets off again when the player walks on.
 TEST(Chapter2Walkthrough, TheClownFollowsAndTheWellsLampHoldsItOff) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("nw_chapter2_clown_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const ScratchDir dir("chapter2_clown");
     const fs::path content = contentWithChapterTwoRoute(dir);
     const fs::path events = dir / "events.jsonl";
     const RunResult r =
@@ -316,10 +312,7 @@ TEST(Chapter2Walkthrough, TheClownFollowsAndTheWellsLampHoldsItOff) {
 // A short play from the bus stop with an input script: the rules screen dismissed with
 // Return once control passes at 17 s, then what the script does; the report at the end.
 RunResult playChapterTwo(const std::string& name, const std::string& script, double seconds) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("nw_chapter2_" + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const ScratchDir dir("chapter2_" + name);
     const fs::path input = dir / "input.txt";
     std::ofstream(input) << "18 key return down\n18.1 key return up\n" << script;
     return nightwail("--peaceful --scene 'test 3' --input " + quote(input.string()) +

@@ -2,6 +2,7 @@
 // Small level and menu scenes for the flow tests, an engine with the facilities they need,
 // and frame helpers that drive input the way the app does.
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,10 +29,13 @@ inline constexpr float kDt = 1.0f / 60.0f;
 struct TempContent {
     std::filesystem::path dir;
     TempContent() {
+        // A parameterised test's name ("Name/2") would make a folder inside a folder that
+        // the clean-up leaves behind.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');
         dir = std::filesystem::temp_directory_path() /
               ("nw_flow_" + std::to_string(::getpid()) + "_" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + test);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "scenes");
         write("scenes/index.json",

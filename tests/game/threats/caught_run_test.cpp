@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 using namespace nw::testsupport;
 
 TEST(CaughtRun, APlayerTheMonsterCannotReachReachesTheDeathScreen) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("nw_caught_behind_fence_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const ScratchDir dir("caught_behind_fence");
     // The threat test level with a closed pen around the player, 11.6 m across: from
     // outside the monster comes within 7 but its mesh ends more than 6 away.
     std::ifstream in(NW_SOURCE_DIR "/content/scenes/dev/threat_test.json");

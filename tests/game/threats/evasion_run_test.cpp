@@ -32,9 +32,7 @@ TEST(EvasionRun, TheEvadingWalkthroughFinishesChapterOneWhereTheCarelessOneDies)
     // With seed 2 the monster finds the careless walk; the evading one gets away.
     for (const Case& c : {Case{"", true}, Case{" --no-evasion", false}}) {
         SCOPED_TRACE(c.extra);
-        const fs::path dir = fs::temp_directory_path() /
-                             ("nw_evasion_" + std::to_string(getpid()) + (c.finishes ? "a" : "b"));
-        fs::remove_all(dir);
+        const ScratchDir dir(c.finishes ? "evasion_a" : "evasion_b");
         const fs::path events = dir / "events.jsonl";
         const RunResult r = nightwail("--autoplay --seed 2 --seconds 600 --dt 0.02 --events " +
                                           quote(events.string()) + c.extra,
@@ -44,7 +42,6 @@ TEST(EvasionRun, TheEvadingWalkthroughFinishesChapterOneWhereTheCarelessOneDies)
         EXPECT_EQ(has(events, "chapter"), c.finishes);
         EXPECT_EQ(has(events, "killed"), !c.finishes);
         EXPECT_EQ(r.report["settings"].value("LVLComplite", 0), c.finishes ? 3 : 0);
-        fs::remove_all(dir);
     }
 }
 
