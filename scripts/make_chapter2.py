@@ -131,18 +131,20 @@ SHED_X, SHED_Z, SHED_W, SHED_D = -29, -20, 7, 6
 walls("shed", SHED_X, SHED_Z, SHED_W, SHED_D, 4.8, "planks", "rust", door_side="E")
 DOOR_X = SHED_X + SHED_W / 2
 # Yaw 90: the door's back (-Z), where its leaf swings, faces into the shed (-X). The door
-# is the common one with the chapter's own door and padlock components: openDoor2 swings to
-# its closed yaw minus Gradus, so a Gradus of -90 opens the leaf inward as openDoor would,
-# and both poses stay inside 0..360.
-obj("shedDoor", pos=[DOOR_X, 0, SHED_Z], rot=[0, 90, 0], scale=[DOOR_SCALE] * 3, prefab="door",
-    overrides={"pivot": {"replace": {"openDoor": "openDoor2"},
-                         "openDoor2": {"DoorOpen": "#shedDoorBtn:Image", "e": "#shedDoorHint:Text",
-                                       "zamokdoorOn": True, "zamok": "#shedPadlock", "Gradus": -90}},
-               "leaf": {"MeshRenderer": {"material": "asset:material/planks"}}})
+# and its padlock are the common ones, written out here with the chapter's own components
+# (openDoor2, zamok2) in place of theirs: openDoor2 swings to its closed yaw minus Gradus,
+# so a Gradus of -90 opens the leaf inward as openDoor would, and both poses stay inside
+# 0..360.
+B.prefab_objects("shedDoor", "door", pos=[DOOR_X, 0, SHED_Z], rot=[0, 90, 0], scale=[DOOR_SCALE] * 3,
+                 types={"pivot": {"openDoor": "openDoor2"}},
+                 overrides={"pivot": {"openDoor2": {"DoorOpen": "#shedDoorBtn:Image", "e": "#shedDoorHint:Text",
+                                                    "zamokdoorOn": True, "zamok": "#shedPadlock", "Gradus": -90}},
+                            "leaf": {"MeshRenderer": {"material": "asset:material/planks"}}})
 # On the door's front (outside), in front of its handle.
-obj("shedPadlock", pos=[DOOR_X + 0.26, 1.76, SHED_Z - 0.77], rot=[0, 90, 0], prefab="door_padlock",
-    overrides={"padlock": {"replace": {"zamok": "zamok2"}, "zamok2": {"key": "#key2"}},
-               "case": {"MeshRenderer": {"material": "asset:material/rust"}}})
+B.prefab_objects("shedPadlock", "door_padlock", pos=[DOOR_X + 0.26, 1.76, SHED_Z - 0.77], rot=[0, 90, 0],
+                 types={"padlock": {"zamok": "zamok2"}}, overrides={
+                     "padlock": {"zamok2": {"key": "#key2"}},
+                     "case": {"MeshRenderer": {"material": "asset:material/rust"}}})
 point_light("shedLamp", [DOOR_X + 0.5, 4.0, SHED_Z - 1.6], [0.6, 0.72, 1.0], 1.2, 8)
 waypoint("shedFront", DOOR_X + 1.9, SHED_Z - 0.5)  # beside the padlock, by the handle
 waypoint("shedInside", DOOR_X - 1.6, SHED_Z)

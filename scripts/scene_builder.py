@@ -4,6 +4,12 @@ A SceneBuilder collects scene objects in file order and checks that ids are uniq
 helpers make the common shapes of our levels: boxes with colliders, visual-only parts,
 crates, lamps, walkthrough waypoints and on-screen widgets.
 """
+import copy
+import json
+import os
+import re
+
+PREFABS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "prefabs")
 import math
 
 
@@ -37,6 +43,51 @@ class SceneBuilder:
         o.update(extra)
         self.objects.append(o)
         return o
+
+    def prefab_objects(self, id, prefab, pos=None, rot=None, scale=None, types=None, overrides=None):
+        """The objects of a prefab written out in the scene, as an instance of it would make
+        them (the root takes the id, the others "ID/THEIR-ID"), for a level that gives some of
+        them components of other types: types maps an object's id in the prefab to
+        {"PrefabType": "LevelType"}; overrides, as an instance's, map an object's id to
+        {"Type": {fields}} (by the level's type) or {"active": bool}."""
+        with open(os.path.join(PREFABS, prefab + ".json"), encoding="utf-8") as f:
+            doc = json.load(f)
+        types, overrides = types or {}, overrides or {}
+        root = next(o["id"] for o in doc["objects"] if "parent" not in o)
+        local = {o["id"] for o in doc["objects"]}
+
+        def scene_id(pid):
+            return id if pid == root else f"{id}/{pid}"
+
+        def ref(value):
+            # References inside the prefab name its own objects first.
+            if isinstance(value, str):
+                m = re.match(r"#([^:]+)(?::(\w+))?(.*)$", value)
+                if not m or m.group(1) not in local:
+                    return value
+                t = m.group(2)
+                t = types.get(m.group(1), {}).get(t, t) if t else None
+                return "#" + scene_id(m.group(1)) + (":" + t if t else "") + m.group(3)
+            if isinstance(value, list):
+                return [ref(v) for v in value]
+            if isinstance(value, dict):
+                return {k: ref(v) for k, v in value.items()}
+            return value
+
+        for o in doc["objects"]:
+            own = overrides.get(o["id"], {})
+            comps = []
+            for c in copy.deepcopy(o.get("components", [])):
+                c = ref(c)
+                c["type"] = types.get(o["id"], {}).get(c["type"], c["type"])
+                c.update(own.get(c["type"], {}))
+                comps.append(c)
+            is_root = o["id"] == root
+            self.obj(scene_id(o["id"]), name=o.get("name"), tag=o.get("tag"),
+                     parent=None if is_root else scene_id(o["parent"][1:]),
+                     pos=pos if is_root else o.get("position"), rot=rot if is_root else o.get("rotation"),
+                     scale=scale if is_root else o.get("scale"), active=own.get("active", o.get("active")),
+                     components=comps)
 
     @staticmethod
     def mesh(kind, material):
