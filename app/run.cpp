@@ -50,6 +50,15 @@ fs::path findContent(const Options& o, const fs::path& exeDir) {
 #endif
 }
 
+// Navigation meshes and clips built with the game: beside the executable in a build tree,
+// beside the content where the game is installed. Empty when there are none.
+fs::path findShippedCache(const fs::path& contentDir, const fs::path& exeDir) {
+    std::error_code ec;
+    for (const fs::path& p : {exeDir / "cache", contentDir / ".." / "cache"})
+        if (fs::is_directory(p, ec)) return p;
+    return {};
+}
+
 bool readText(const fs::path& p, std::string& out) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return false;
@@ -161,6 +170,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
 
     EngineConfig cfg;
     cfg.contentDir = findContent(o, exeDir);
+    cfg.shippedCache = findShippedCache(cfg.contentDir, exeDir);
     std::string dataWarning;
     if (!header.recording || !o.dataDir.empty()) cfg.dataDir = dataFolder(o, dataWarning);
     cfg.seed = o.seed;

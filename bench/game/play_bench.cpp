@@ -13,10 +13,12 @@
 // dismissed, as a player does); from then on the player is held a few metres in front of the
 // chapter's threat, so that the monster hunts (and the clown follows) for the whole
 // measurement without ever catching anyone. A cold load is the first in a fresh engine with
-// an empty data folder (nothing synthesised, nothing cached); a warm load is the next one, as
-// when the chapter is entered again; a restart is the first load of a new engine over the
-// data folder the cold one filled. Figures are wall time: run pinned (taskset) and take the
-// best of a few runs on a busy machine; scripts/bench_play.sh does both.
+// an empty data folder, as on a first start: only what the build ships beside the game
+// (build/release/app/cache) serves; "none shipped" is the same without it (everything
+// synthesised and built); a warm load is the next one, as when the chapter is entered again;
+// a restart is the first load of a new engine over the data folder the cold one filled. Figures are
+// wall time: run pinned (taskset) and take the best of a few runs on a busy machine;
+// scripts/bench_play.sh does both.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -94,7 +96,8 @@ struct Run {
     bool keepData = false;
 
     // A fresh engine; with `reuse`, over the data folder of an earlier run (its cache warm).
-    explicit Run(Window* w = nullptr, const fs::path& reuse = {}) : window(w) {
+    // shipped: what the build made beside the game serves too.
+    explicit Run(Window* w = nullptr, const fs::path& reuse = {}, bool shipped = true) : window(w) {
         data = !reuse.empty() ? reuse
                               : fs::temp_directory_path() /
                                     ("nightwail_bench_" + std::to_string(::getpid()) + "_" +
@@ -103,6 +106,7 @@ struct Run {
         EngineConfig cfg;
         cfg.contentDir = std::string(NW_SOURCE_DIR) + "/content";
         cfg.dataDir = data;
+        if (shipped) cfg.shippedCache = NW_SHIPPED_CACHE_DIR;
         cfg.headless = true;
         engine = std::make_unique<Engine>(cfg);
         engine->log().quiet = true;
@@ -204,11 +208,11 @@ struct Run {
 void simulationTable(int frames) {
     std::printf("Simulated frames (no rendering), %d steady frames of 1/60 s, threat hunting\n",
                 frames);
-    std::printf("%-12s %10s %10s %10s %10s %10s %12s\n", "", "cold ms", "warm ms", "restart ms",
-                "median us", "p99 us", "resident MB");
+    std::printf("%-12s %10s %12s %10s %10s %10s %10s %12s\n", "", "cold ms", "none shipped",
+                "warm ms", "restart ms", "median us", "p99 us", "resident MB");
     for (const Chapter& c : kChapters) {
         fs::path data;
-        double cold = 0, warm = 0, restart = 0;
+        double cold = 0, bare = 0, warm = 0, restart = 0;
         Spread s;
         double resident = 0;
         {
@@ -227,8 +231,12 @@ void simulationTable(int frames) {
             again.keepData = false;
             restart = again.load(c.scene);
         }
-        std::printf("%-12s %10.1f %10.1f %10.1f %10.1f %10.1f %12.1f\n", c.label, cold, warm,
-                    restart, s.median * 1000, s.p99 * 1000, resident);
+        {  // last, so that the cold load above pays whatever a process pays once
+            Run unshipped(nullptr, {}, false);
+            bare = unshipped.load(c.scene);
+        }
+        std::printf("%-12s %10.1f %12.1f %10.1f %10.1f %10.1f %10.1f %12.1f\n", c.label, cold, bare,
+                    warm, restart, s.median * 1000, s.p99 * 1000, resident);
     }
 }
 

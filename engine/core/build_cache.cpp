@@ -54,8 +54,12 @@ fs::path BuildCache::file(std::string_view name) const {
 bool BuildCache::load(std::string_view name, std::uint64_t key,
                       std::vector<std::uint8_t>& out) const {
     out.clear();
-    if (!enabled()) return false;
-    const fs::path path = file(name);
+    if (!dir_.empty() && loadFrom(file(name), key, out)) return true;
+    return !shipped_.empty() && loadFrom(shipped_ / fileName(name), key, out);
+}
+
+bool BuildCache::loadFrom(const fs::path& path, std::uint64_t key,
+                          std::vector<std::uint8_t>& out) const {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;  // never built here
     Header h{};
@@ -81,7 +85,7 @@ bool BuildCache::load(std::string_view name, std::uint64_t key,
 
 bool BuildCache::store(std::string_view name, std::uint64_t key, const void* data,
                        std::size_t size) {
-    if (!enabled()) return false;
+    if (dir_.empty()) return false;
     std::error_code ec;
     fs::create_directories(dir_, ec);
     const fs::path path = file(name);

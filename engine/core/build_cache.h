@@ -31,10 +31,16 @@ class Hasher {
 // and written over. Writes go through a temporary file renamed into place, so that a
 // crash or a second game leaves the old entry or the new one. Without a data folder
 // nothing is kept.
+//
+// A second, read-only folder may come with the game (filled when the game is built): an
+// entry missing from the data folder, or stale there, is looked for in it, and trusted only
+// on the same checks. Nothing is ever written there.
 class BuildCache {
   public:
     void open(std::filesystem::path dataDir, Log* log);
-    bool enabled() const { return !dir_.empty(); }
+    // The folder of entries that came with the game; empty for none.
+    void openShipped(std::filesystem::path dir) { shipped_ = std::move(dir); }
+    bool enabled() const { return !dir_.empty() || !shipped_.empty(); }
 
     // The stored bytes of `name` built from `key`; false (and out empty) when there is none
     // or it cannot be trusted.
@@ -44,7 +50,10 @@ class BuildCache {
     std::filesystem::path file(std::string_view name) const;
 
   private:
-    std::filesystem::path dir_;
+    bool loadFrom(const std::filesystem::path& path, std::uint64_t key,
+                  std::vector<std::uint8_t>& out) const;
+
+    std::filesystem::path dir_, shipped_;
     Log* log_ = nullptr;
     bool writeFailedReported_ = false;
 };

@@ -12,6 +12,7 @@ namespace nw {
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
     settings_.open(config_.dataDir, &log_);
     buildCache_.open(config_.dataDir, &log_);
+    buildCache_.openShipped(config_.shippedCache);
     scene_ = std::make_unique<Scene>(*this, "");
     registerCoreComponents(registry_);
 }

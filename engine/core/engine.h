@@ -23,8 +23,9 @@
 namespace nw {
 
 struct EngineConfig {
-    std::filesystem::path contentDir;  // scenes/, prefabs/, sounds/, ... below it
-    std::filesystem::path dataDir;     // settings.json and screenshots; empty: memory only
+    std::filesystem::path contentDir;    // scenes/, prefabs/, sounds/, ... below it
+    std::filesystem::path dataDir;       // settings.json and screenshots; empty: memory only
+    std::filesystem::path shippedCache;  // built entries that came with the game; may be empty
     std::uint64_t seed = 1;
     std::string language = "en";  // normalised system language code
     bool headless = false;

@@ -79,6 +79,43 @@ TEST_F(CacheFolder, ADamagedEntryIsNeverTrustedAndIsReported) {
     }
 }
 
+TEST_F(CacheFolder, EntriesThatCameWithTheGameAreCheckedAndNeverWritten) {
+    // What the build made: a folder filled the same way, then read only.
+    const fs::path built = dir / "built";
+    BuildCache maker;
+    maker.open(built, &log);
+    ASSERT_TRUE(maker.store("navmesh-test 2", 42, bytes.data(), bytes.size()));
+    const fs::path shippedFile = maker.file("navmesh-test 2");
+    cache.openShipped(built / "cache");
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(cache.load("navmesh-test 2", 42, out));  // none in the data folder
+    EXPECT_EQ(out, bytes);
+    // A stale entry in the data folder does not hide a good one that came with the game.
+    const std::vector<std::uint8_t> old{9, 9};
+    ASSERT_TRUE(cache.store("navmesh-test 2", 41, old.data(), old.size()));
+    EXPECT_TRUE(cache.load("navmesh-test 2", 42, out));
+    EXPECT_EQ(out, bytes);
+    // New builds go to the data folder only.
+    ASSERT_TRUE(cache.store("navmesh-test 2", 43, old.data(), old.size()));
+    EXPECT_TRUE(cache.file("navmesh-test 2") != shippedFile);
+    EXPECT_TRUE(maker.load("navmesh-test 2", 42, out));
+    // Without a data folder the shipped entries still serve, and nothing is written.
+    BuildCache readOnly;
+    readOnly.open({}, &log);
+    readOnly.openShipped(built / "cache");
+    EXPECT_TRUE(readOnly.load("navmesh-test 2", 42, out));
+    EXPECT_FALSE(readOnly.store("clip-siren", 1, bytes.data(), bytes.size()));
+    EXPECT_TRUE(log.warnings().empty());
+    // A damaged one is not trusted either, and is reported.
+    {
+        std::fstream f(shippedFile, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(-1, std::ios::end);
+        f.put('\x7f');
+    }
+    EXPECT_FALSE(readOnly.load("navmesh-test 2", 42, out));
+    EXPECT_EQ(log.warnings().size(), 1u);
+}
+
 TEST_F(CacheFolder, AFolderThatCannotBeWrittenIsReportedOnce) {
     fs::create_directories(dir);
     std::ofstream(dir / "cache") << "a file where the folder should be";
