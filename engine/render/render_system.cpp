@@ -34,8 +34,8 @@ std::string shaderHeader() {
     return glContextIsGles() ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 }
 
-GLuint compileShader(GLenum type, const char* body, std::string& err) {
-    const std::string src = shaderHeader() + body;
+GLuint compileShader(GLenum type, const char* body, const std::string& defines, std::string& err) {
+    const std::string src = shaderHeader() + defines + body;
     const char* text = src.c_str();
     const GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &text, nullptr);
@@ -52,10 +52,11 @@ GLuint compileShader(GLenum type, const char* body, std::string& err) {
     return s;
 }
 
-GlHandle linkProgram(const char* vs, const char* fs, std::string& err) {
-    const GLuint v = compileShader(GL_VERTEX_SHADER, vs, err);
+GlHandle linkProgram(const char* vs, const char* fs, std::string& err,
+                     const std::string& defines = {}) {
+    const GLuint v = compileShader(GL_VERTEX_SHADER, vs, defines, err);
     if (!v) return {};
-    const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, err);
+    const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, defines, err);
     if (!f) {
         glDeleteShader(v);
         return {};
@@ -110,17 +111,61 @@ vec3 rgb(Color c) {
     return {v.x, v.y, v.z};
 }
 
+// The forward shader's variants, by what a batch needs (see shaders.h).
+constexpr int kTextured = 1, kLit = 2, kPointLights = 4, kForwardVariants = 8;
+
+std::string forwardDefines(int variant) {
+    const auto flag = [&](const char* name, int bit) {
+        return std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
+    };
+    return flag("TEXTURED", kTextured) + flag("LIT", kLit) + flag("POINT_LIGHTS", kPointLights);
+}
+
 }  // namespace
 
 // GL objects of one context; made again when the context changes.
 struct RenderSystem::Gpu {
     std::uint64_t generation = 0;
     bool ok = false;
-    struct {
+    struct Forward {
         GlHandle program;
-        GLint viewProj, uvTransform, worldUv, tex, lit, ambient, moonDir, moonColor, fogColor, fog,
-            eye, pointPos, pointColor;
-    } forward;
+        bool tried = false;  // compiled (or failed to) on first use
+        GLint viewProj, uvTransform, worldUv, tex, ambient, moonDir, moonColor, fogColor, fog, eye,
+            pointPos, pointColor;
+        std::uint64_t pass = 0;  // the scene pass whose camera and lights it holds
+    };
+    Forward forward[kForwardVariants];
+    std::uint64_t scenePasses = 0;
+
+    // The forward program of a variant, compiled on first use; null with err when it did not
+    // compile.
+    Forward* forwardProgram(int variant, std::string& err) {
+        Forward& f = forward[variant];
+        if (!f.tried) {
+            f.tried = true;
+            f.program = linkProgram(shaders::kForwardVertex, shaders::kForwardFragment, err,
+                                    forwardDefines(variant));
+            const GLuint p = f.program.id();
+            const auto loc = [p](const char* n) { return glGetUniformLocation(p, n); };
+            f.viewProj = loc("uViewProj");
+            f.uvTransform = loc("uUvTransform");
+            f.worldUv = loc("uWorldUv");
+            f.tex = loc("uTex");
+            f.ambient = loc("uAmbient");
+            f.moonDir = loc("uMoonDir");
+            f.moonColor = loc("uMoonColor");
+            f.fogColor = loc("uFogColor");
+            f.fog = loc("uFog");
+            f.eye = loc("uEye");
+            f.pointPos = loc("uPointPos");
+            f.pointColor = loc("uPointColor");
+        }
+        if (!f.program.id()) {
+            if (err.empty()) err = "the forward shader did not compile";
+            return nullptr;
+        }
+        return &f;
+    }
     struct {
         GlHandle program;
         GLint tex, color, uvTransform;
@@ -143,6 +188,8 @@ struct RenderSystem::Gpu {
         float radius;
         float viewDepth;
         bool transparent;
+        int variant;
+        vec4 lights;  // indices into the camera's light table, -1 for none
     };
     // What the instance buffer holds per drawn item (see the vertex shader).
     struct Instance {
@@ -398,29 +445,14 @@ bool RenderSystem::ensureGpu() {
     Gpu& g = *gpu_;
     g.generation = gen;
     std::string err;
-    g.forward.program = linkProgram(shaders::kForwardVertex, shaders::kForwardFragment, err);
-    if (g.forward.program.id())
+    if (g.forwardProgram(kTextured | kLit | kPointLights, err))
         g.overlay.program = linkProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, err);
     if (!g.overlay.program.id()) {
         engine_->log().warnOnce("render.shaders",
                                 "renderer: a shader did not compile, nothing is drawn: " + err);
         return false;
     }
-    const GLuint fp = g.forward.program.id();
     const auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    g.forward.viewProj = loc(fp, "uViewProj");
-    g.forward.uvTransform = loc(fp, "uUvTransform");
-    g.forward.worldUv = loc(fp, "uWorldUv");
-    g.forward.tex = loc(fp, "uTex");
-    g.forward.lit = loc(fp, "uLit");
-    g.forward.ambient = loc(fp, "uAmbient");
-    g.forward.moonDir = loc(fp, "uMoonDir");
-    g.forward.moonColor = loc(fp, "uMoonColor");
-    g.forward.fogColor = loc(fp, "uFogColor");
-    g.forward.fog = loc(fp, "uFog");
-    g.forward.eye = loc(fp, "uEye");
-    g.forward.pointPos = loc(fp, "uPointPos");
-    g.forward.pointColor = loc(fp, "uPointColor");
     const GLuint op = g.overlay.program.id();
     g.overlay.tex = loc(op, "uTex");
     g.overlay.color = loc(op, "uColor");
@@ -606,43 +638,6 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     const float fogHides = camera.fog && skyIsFog ? fogEnd + std::abs(fogEnd) * 1e-3f + 0.05f
                                                   : std::numeric_limits<float>::infinity();
 
-    // Gather what is visible.
-    g.items.clear();
-    for (MeshRenderer* r : renderers_) {
-        if (!r->mesh || r->mesh->indices.empty()) continue;
-        const GpuMesh& gm = g.mesh(*r->mesh);
-        const glm::mat4 model = r->transform().localToWorld();
-        const vec3 centre = vec3(model * vec4(gm.centre, 1));
-        const float scale = std::max({glm::length(vec3(model[0])), glm::length(vec3(model[1])),
-                                      glm::length(vec3(model[2]))});
-        const float radius = gm.radius * scale;
-        if (glm::length(centre - eye) - radius > fogHides ||
-            !frustum.sphereVisible(centre, radius)) {
-            ++stats_.culled;
-            continue;
-        }
-        const float depth = glm::dot(vec3(view[0][2], view[1][2], view[2][2]), centre) + view[3][2];
-        const auto push = [&](const Material* m) {
-            if (!m) return;
-            g.items.push_back(
-                {m, &gm, r, model, centre, radius, depth, m->kind == MaterialKind::Transparent});
-        };
-        if (r->materials.empty()) {
-            push(r->material);
-        } else {
-            for (const Material* m : r->materials) push(m);
-        }
-    }
-    // Opaque first, batched by material then mesh, each batch near to far (so that hidden
-    // fragments fail the depth test early); transparent after, far to near.
-    std::sort(g.items.begin(), g.items.end(), [](const Gpu::Item& a, const Gpu::Item& b) {
-        if (a.transparent != b.transparent) return !a.transparent;
-        if (a.transparent) return a.viewDepth > b.viewDepth;
-        if (a.material != b.material) return a.material < b.material;
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        return a.viewDepth < b.viewDepth;
-    });
-
     // The moon: the first directional light, else the scene settings.
     vec3 moonDir = glm::normalize(settings_.moonDirection);
     vec3 moonColor = rgb(settings_.moonColor);
@@ -675,24 +670,16 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         std::copy_n(&lc.x, 3, &lightColor[at * 3]);
         lightCount = std::min(lightCount + 1, kTable);
     }
-
-    // One instance record per item, in draw order, uploaded at once.
-    g.instances.clear();
-    for (const Gpu::Item& it : g.items) {
-        Gpu::Instance in;
-        for (int c = 0; c < 4; ++c) in.model[c] = it.model[c];
-        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        for (int c = 0; c < 3; ++c) in.normal[c] = vec4(nm[c], 0);
-        in.color = (it.renderer->colorOverride ? *it.renderer->colorOverride : it.material->color())
-                       .clamped();
-        // The lights that reach this object, nearest first. Lights inside a large object
-        // (the ground) rank by their distance to the camera, so the lamps in view win.
+    // The lights that reach a bounding sphere, nearest first, and how many. Lights inside a
+    // large object (the ground) rank by their distance to the camera, so the lamps in view
+    // win.
+    const auto lightsReaching = [&](vec3 centre, float radius, vec4& out) {
         float best[Gpu::kLightsPerObject];
         int chosen[Gpu::kLightsPerObject];
         int n = 0;
         for (int li = 0; li < lightCount; ++li) {
             const vec3 lp(lightPos[li * 4], lightPos[li * 4 + 1], lightPos[li * 4 + 2]);
-            const float gap = glm::length(lp - it.centre) - it.radius;
+            const float gap = glm::length(lp - centre) - radius;
             if (gap * lightPos[li * 4 + 3] > 1.0f) continue;  // out of its range
             const float d = std::max(gap, 0.0f) + 0.25f * glm::length(lp - eye);
             int at = n;
@@ -707,7 +694,62 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             n = std::min(n + 1, Gpu::kLightsPerObject);
         }
         for (int k = 0; k < Gpu::kLightsPerObject; ++k)
-            in.lights[k] = k < n ? static_cast<float>(chosen[k]) : -1.0f;
+            out[k] = k < n ? static_cast<float>(chosen[k]) : -1.0f;
+        return n;
+    };
+
+    // Gather what is visible, each with the shader variant it needs.
+    g.items.clear();
+    for (MeshRenderer* r : renderers_) {
+        if (!r->mesh || r->mesh->indices.empty()) continue;
+        const GpuMesh& gm = g.mesh(*r->mesh);
+        const glm::mat4 model = r->transform().localToWorld();
+        const vec3 centre = vec3(model * vec4(gm.centre, 1));
+        const float scale = std::max({glm::length(vec3(model[0])), glm::length(vec3(model[1])),
+                                      glm::length(vec3(model[2]))});
+        const float radius = gm.radius * scale;
+        if (glm::length(centre - eye) - radius > fogHides ||
+            !frustum.sphereVisible(centre, radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        const float depth = glm::dot(vec3(view[0][2], view[1][2], view[2][2]), centre) + view[3][2];
+        vec4 lights;
+        const bool lit = lightsReaching(centre, radius, lights) > 0;
+        const auto push = [&](const Material* m) {
+            if (!m) return;
+            int variant = m->mainTexture() ? kTextured : 0;
+            if (m->kind != MaterialKind::Unlit) variant |= lit ? kLit | kPointLights : kLit;
+            g.items.push_back({m, &gm, r, model, centre, radius, depth,
+                               m->kind == MaterialKind::Transparent, variant, lights});
+        };
+        if (r->materials.empty()) {
+            push(r->material);
+        } else {
+            for (const Material* m : r->materials) push(m);
+        }
+    }
+    // Opaque first, by shader variant, batched by material then mesh, each batch near to far
+    // (so that hidden fragments fail the depth test early); transparent after, far to near.
+    std::sort(g.items.begin(), g.items.end(), [](const Gpu::Item& a, const Gpu::Item& b) {
+        if (a.transparent != b.transparent) return !a.transparent;
+        if (a.transparent) return a.viewDepth > b.viewDepth;
+        if (a.variant != b.variant) return a.variant < b.variant;
+        if (a.material != b.material) return a.material < b.material;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.viewDepth < b.viewDepth;
+    });
+
+    // One instance record per item, in draw order, uploaded at once.
+    g.instances.clear();
+    for (const Gpu::Item& it : g.items) {
+        Gpu::Instance in;
+        for (int c = 0; c < 4; ++c) in.model[c] = it.model[c];
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        for (int c = 0; c < 3; ++c) in.normal[c] = vec4(nm[c], 0);
+        in.color = (it.renderer->colorOverride ? *it.renderer->colorOverride : it.material->color())
+                       .clamped();
+        in.lights = it.lights;
         g.instances.push_back(in);
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
@@ -715,25 +757,30 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
                  static_cast<GLsizeiptr>(g.instances.size() * sizeof(Gpu::Instance)),
                  g.instances.data(), GL_STREAM_DRAW);
 
-    const auto& fw = g.forward;
-    glUseProgram(fw.program.id());
-    glUniformMatrix4fv(fw.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform1i(fw.tex, 0);
-    const vec3 amb = rgb(settings_.ambient), fog = fogRgb;
-    glUniform3f(fw.ambient, amb.x, amb.y, amb.z);
-    glUniform3f(fw.moonDir, moonDir.x, moonDir.y, moonDir.z);
-    glUniform3f(fw.moonColor, moonColor.x, moonColor.y, moonColor.z);
-    glUniform3f(fw.fogColor, fog.x, fog.y, fog.z);
-    if (camera.fog)
-        glUniform2f(fw.fog, settings_.fogStart,
-                    1.0f / std::max(settings_.fogEnd - settings_.fogStart, 1e-3f));
-    else
-        glUniform2f(fw.fog, 0, 0);  // no distance ever fogs
-    glUniform3f(fw.eye, eye.x, eye.y, eye.z);
-    if (lightCount > 0) {
-        glUniform4fv(fw.pointPos, lightCount, lightPos);
-        glUniform3fv(fw.pointColor, lightCount, lightColor);
-    }
+    // Each program takes this camera's view and lights when it is first used in this pass.
+    const std::uint64_t pass = ++g.scenePasses;
+    const vec3 amb = rgb(settings_.ambient);
+    const auto useProgram = [&](Gpu::Forward& fw) {
+        glUseProgram(fw.program.id());
+        if (fw.pass == pass) return;
+        fw.pass = pass;
+        glUniformMatrix4fv(fw.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform1i(fw.tex, 0);
+        glUniform3f(fw.ambient, amb.x, amb.y, amb.z);
+        glUniform3f(fw.moonDir, moonDir.x, moonDir.y, moonDir.z);
+        glUniform3f(fw.moonColor, moonColor.x, moonColor.y, moonColor.z);
+        glUniform3f(fw.fogColor, fogRgb.x, fogRgb.y, fogRgb.z);
+        if (camera.fog)
+            glUniform2f(fw.fog, settings_.fogStart,
+                        1.0f / std::max(settings_.fogEnd - settings_.fogStart, 1e-3f));
+        else
+            glUniform2f(fw.fog, 0, 0);  // no distance ever fogs
+        glUniform3f(fw.eye, eye.x, eye.y, eye.z);
+        if (lightCount > 0 && fw.pointPos >= 0) {
+            glUniform4fv(fw.pointPos, lightCount, lightPos);
+            glUniform3fv(fw.pointColor, lightCount, lightColor);
+        }
+    };
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -742,15 +789,32 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in a left-handed view
     glDisable(GL_BLEND);
 
-    // Runs of the same material and mesh are one instanced draw.
+    // Runs of the same variant, material and mesh are one instanced draw.
+    Gpu::Forward* bound = nullptr;
     const Material* boundMat = nullptr;
     bool blending = false;
+    std::string err;
     for (std::size_t first = 0; first < g.items.size();) {
         const Gpu::Item& it = g.items[first];
         std::size_t last = first + 1;
         while (last < g.items.size() && g.items[last].material == it.material &&
-               g.items[last].mesh == it.mesh && g.items[last].transparent == it.transparent)
+               g.items[last].mesh == it.mesh && g.items[last].variant == it.variant &&
+               g.items[last].transparent == it.transparent)
             ++last;
+        const auto count = static_cast<GLsizei>(last - first);
+        const std::size_t at = first;
+        first = last;
+        Gpu::Forward* fw = g.forwardProgram(it.variant, err);
+        if (!fw) {
+            engine_->log().warnOnce("render.shaders",
+                                    "renderer: a shader did not compile, nothing is drawn: " + err);
+            continue;
+        }
+        if (fw != bound) {
+            bound = fw;
+            boundMat = nullptr;  // the material's uniforms belong to the program
+            useProgram(*fw);
+        }
         if (it.transparent != blending) {
             blending = it.transparent;
             glEnable(GL_BLEND);
@@ -760,20 +824,17 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         if (it.material != boundMat) {
             boundMat = it.material;
             Texture* tex = boundMat->mainTexture();
-            glBindTexture(GL_TEXTURE_2D, tex ? tex->glTexture() : g.white.glTexture());
+            if (tex) glBindTexture(GL_TEXTURE_2D, tex->glTexture());
             const vec2 s = boundMat->mainTextureScale(), o = boundMat->mainTextureOffset();
-            glUniform4f(fw.uvTransform, s.x, s.y, o.x, o.y);
-            glUniform1i(fw.worldUv, boundMat->mapping == UvMapping::World ? 1 : 0);
-            glUniform1i(fw.lit, boundMat->kind == MaterialKind::Unlit ? 0 : 1);
+            glUniform4f(fw->uvTransform, s.x, s.y, o.x, o.y);
+            glUniform1i(fw->worldUv, boundMat->mapping == UvMapping::World ? 1 : 0);
         }
         glBindVertexArray(it.mesh->vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
-        g.pointInstances(first);
-        const auto count = static_cast<GLsizei>(last - first);
+        g.pointInstances(at);
         glDrawElementsInstanced(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats_.drawCalls;
         stats_.triangles += it.mesh->indexCount / 3 * count;
-        first = last;
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -44,6 +44,9 @@ void main() {
 }
 )";
 
+// Built in variants (see forwardDefines): TEXTURED samples the main texture (without one
+// the colour is used as it is), LIT shades by the ambient and the moon, POINT_LIGHTS adds the
+// object's point lights. A variant leaves out work that could not change its pixels.
 inline constexpr const char* kForwardFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -51,7 +54,6 @@ in vec2 vUv;
 flat in vec4 vColor;
 flat in vec4 vLights;
 uniform sampler2D uTex;
-uniform int uLit;
 uniform vec3 uAmbient;
 uniform vec3 uMoonDir;    // the way the light travels
 uniform vec3 uMoonColor;
@@ -62,21 +64,27 @@ uniform vec4 uPointPos[16];    // xyz position, w = 1 / range
 uniform vec3 uPointColor[16];  // colour times intensity
 out vec4 fragColor;
 void main() {
+#if TEXTURED
     vec4 albedo = texture(uTex, vUv) * vColor;
+#else
+    vec4 albedo = vColor;
+#endif
     vec3 c = albedo.rgb;
-    if (uLit == 1) {
-        vec3 n = normalize(vNormal);
-        vec3 light = uAmbient + uMoonColor * max(dot(n, -uMoonDir), 0.0);
-        for (int k = 0; k < 4; ++k) {
-            int i = int(vLights[k]);
-            if (i < 0) break;
-            vec3 d = uPointPos[i].xyz - vWorld;
-            float dist = length(d);
-            float a = clamp(1.0 - dist * uPointPos[i].w, 0.0, 1.0);
-            light += uPointColor[i] * (a * a) * max(dot(n, d / max(dist, 0.0001)), 0.0);
-        }
-        c *= light;
+#if LIT
+    vec3 n = normalize(vNormal);
+    vec3 light = uAmbient + uMoonColor * max(dot(n, -uMoonDir), 0.0);
+#if POINT_LIGHTS
+    for (int k = 0; k < 4; ++k) {
+        int i = int(vLights[k]);
+        if (i < 0) break;
+        vec3 d = uPointPos[i].xyz - vWorld;
+        float dist = length(d);
+        float a = clamp(1.0 - dist * uPointPos[i].w, 0.0, 1.0);
+        light += uPointColor[i] * (a * a) * max(dot(n, d / max(dist, 0.0001)), 0.0);
     }
+#endif
+    c *= light;
+#endif
     float f = clamp((distance(vWorld, uEye) - uFog.x) * uFog.y, 0.0, 1.0);
     fragColor = vec4(mix(c, uFogColor, f), albedo.a);
 }
