@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -490,10 +491,65 @@ void NavigationSystem::requestMove(NavMeshAgent& a) {
     vec3 on;
     std::uint64_t ref;
     if (!nearestPoly(a.destination_, on, ref)) return;
+    const float p[3] = {on.x, on.y, on.z};
+    const double now = engine_->time().time;
+    if (followTarget(a, on, ref, now)) return;
     a.target_ = on;
     a.stopped_ = false;
-    const float p[3] = {on.x, on.y, on.z};
+    a.plannedAt_ = now;
     mesh_->crowd->requestMoveTarget(a.index_, dtPolyRef(ref), p);
+}
+
+// A destination set every frame (a chase) moves a little each time. Searching a path for
+// each would leave the searches of the frames before unfinished in the crowd's queue, where
+// they hold the places of new ones; instead the agent's plan is carried over to the new
+// point: a walked path is extended to it along the mesh, and a search under way gets it as
+// its goal when it ends on the same polygon. A new search starts at most every
+// kReplanSeconds, or at once when the point is not reached that way (beyond a wall, on
+// another polygon than the search under way).
+bool NavigationSystem::followTarget(NavMeshAgent& a, vec3 on, std::uint64_t ref, double now) {
+    constexpr float kReach = 1.0f;          // metres the target may move between frames
+    constexpr double kReplanSeconds = 0.5;  // a full search at least this often
+    if (a.stopped_ || !a.hasDestination_ || now - a.plannedAt_ >= kReplanSeconds ||
+        glm::length(on - a.target_) > kReach)
+        return false;
+    dtCrowd& crowd = *mesh_->crowd;
+    dtCrowdAgent* ag = crowd.getEditableAgent(a.index_);
+    if (!ag) return false;
+    const float p[3] = {on.x, on.y, on.z};
+    switch (ag->targetState) {
+        case DT_CROWDAGENT_TARGET_VALID: {
+            if (ag->corridor.getPathCount() == 0) return false;
+            if (ag->partial) {
+                // The goal is out of reach: the path goes as near as it can, and a goal on the
+                // same polygon leaves it so.
+                if (dtPolyRef(ref) != ag->targetRef) return false;
+                dtVcopy(ag->targetPos, p);
+                break;
+            }
+            // A failed move leaves the start of the corridor as it was, which is all a new
+            // search starts from.
+            dtPathCorridor& path = ag->corridor;
+            if (!path.moveTargetPosition(p, mesh_->query.get(),
+                                         crowd.getFilter(ag->params.queryFilterType)))
+                return false;
+            const float* t = path.getTarget();
+            if (glm::length(vec3(t[0], t[1], t[2]) - on) > 1e-3f) return false;
+            dtVcopy(ag->targetPos, t);
+            ag->targetRef = path.getLastPoly();
+            break;
+        }
+        case DT_CROWDAGENT_TARGET_REQUESTING:
+        case DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE:
+        case DT_CROWDAGENT_TARGET_WAITING_FOR_PATH:
+            if (dtPolyRef(ref) != ag->targetRef) return false;
+            dtVcopy(ag->targetPos, p);
+            break;
+        default:
+            return false;
+    }
+    a.target_ = on;
+    return true;
 }
 
 void NavigationSystem::steer(NavMeshAgent& a, float dt) {

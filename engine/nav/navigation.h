@@ -58,8 +58,9 @@ class NavMeshAgent : public Component {
     vec3 destination_{0, 0, 0};
     vec3 target_{0, 0, 0};  // the destination snapped to the mesh
     bool hasDestination_ = false;
-    bool stopped_ = false;  // within stopping distance: held still
-    vec3 placed_{0, 0, 0};  // object position last written
+    bool stopped_ = false;     // within stopping distance: held still
+    vec3 placed_{0, 0, 0};     // object position last written
+    double plannedAt_ = -1e9;  // game time of the last full path search
 };
 
 struct NavSettings {
@@ -113,6 +114,7 @@ class NavigationSystem : public System {
     bool nearestPoly(vec3 p, vec3& out, std::uint64_t& ref) const;
     void place(NavMeshAgent& a);
     void steer(NavMeshAgent& a, float dt);
+    bool followTarget(NavMeshAgent& a, vec3 on, std::uint64_t ref, double now);
 
     Engine* engine_;
     NavSettings settings_;

@@ -67,6 +67,29 @@ TEST_F(Level, AnAgentWalksAroundAnObstacleAndStopsWithinItsStoppingDistance) {
     EXPECT_TRUE(a.hasPath());
 }
 
+// A chase: the destination moves a little every frame, around the end of the wall to its
+// far side, and stops there. The agent keeps to the moving goal and ends beside it.
+TEST_F(Level, AnAgentChasingAGoalThatMovesEveryFrameEndsBesideIt) {
+    buildLevel();
+    NavMeshAgent& a = agent({-8, 0, -8});
+    a.stoppingDistance = 0.5f;
+    ASSERT_TRUE(nav->rebuild(e.scene()));
+    e.scene().begin();
+    const vec3 route[] = {{0, 0, -5}, {7.5f, 0, -5}, {7.5f, 0, 5}, {0, 0, 5}};
+    vec3 goal = route[0];
+    for (std::size_t leg = 1; leg < std::size(route); ++leg)
+        while (glm::length(route[leg] - goal) > 1e-3f) {
+            const vec3 way = route[leg] - goal;
+            goal += way * std::min(1.0f, (2.0f / 60) / glm::length(way));  // 2 m/s
+            a.setDestination(goal);
+            e.frame(1 / 60.f);
+        }
+    seconds(4);
+    const vec3 p = a.transform().position();
+    EXPECT_LE(glm::length(vec3(p.x, 0, p.z) - route[3]), 0.5f + 0.1f);
+    EXPECT_LE(a.remainingDistance(), 0.6f);
+}
+
 TEST_F(Level, AnAgentTurnsTowardItsMotionAboutTheVerticalOnly) {
     buildLevel();
     NavMeshAgent& a = agent({-8, 0, -5});
