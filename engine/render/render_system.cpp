@@ -106,6 +106,63 @@ struct Frustum {
     }
 };
 
+// The program that copies a texture over a target with the texture's own (nearest)
+// filtering, as one screen-filling triangle; made for each context. On a software rasteriser a
+// drawn copy costs about two thirds of a framebuffer blit, which goes through a more general path;
+// the pixels are the same (each takes the texel under the target pixel's centre).
+struct CopyProgram {
+    GlHandle program, vao;  // empty again when their context goes
+    GLint tex = -1;
+    bool failed = false;  // in this context
+    std::uint64_t generation = 0;
+} gCopy;
+
+// Draws src over the whole of the target `to`, leaving the state as a blit leaves it.
+// False when the program cannot be had; the caller then blits.
+bool drawCopy(RenderTexture& src, GLuint to, int width, int height) {
+    CopyProgram& c = gCopy;
+    if (c.generation != glContextGeneration())
+        c = CopyProgram{}, c.generation = glContextGeneration();
+    if (c.failed) return false;
+    if (!c.program.live()) {
+        std::string err;
+        c.program = linkProgram(shaders::kOverlayVertex, shaders::kCopyFragment, err);
+        if (!c.program.id()) return !(c.failed = true);
+        c.tex = glGetUniformLocation(c.program.id(), "uTex");
+        GLuint vao = 0;
+        glGenVertexArrays(1, &vao);
+        c.vao = GlHandle(GlHandle::Kind::VertexArray, vao);
+    }
+    GLint viewport[4], prevProgram = 0, prevVao = 0, prevTexture = 0, prevUnit = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &prevProgram);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &prevUnit);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &prevTexture);
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND),
+                    cull = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, to);
+    glViewport(0, 0, width, height);
+    glUseProgram(c.program.id());
+    glUniform1i(c.tex, 0);
+    glBindTexture(GL_TEXTURE_2D, src.glColorTexture());
+    glBindVertexArray(c.vao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(static_cast<GLuint>(prevVao));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTexture));
+    glActiveTexture(static_cast<GLenum>(prevUnit));
+    glUseProgram(static_cast<GLuint>(prevProgram));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (depth) glEnable(GL_DEPTH_TEST);
+    if (blend) glEnable(GL_BLEND);
+    if (cull) glEnable(GL_CULL_FACE);
+    return true;
+}
+
 vec3 rgb(Color c) {
     const vec4 v = c.clamped();
     return {v.x, v.y, v.z};
@@ -335,6 +392,8 @@ void Graphics::blit(RenderTexture& src, RenderTexture* dst) {
     const int dw = dst ? dst->width() : static_cast<int>(gScreenSize.x);
     const int dh = dst ? dst->height() : static_cast<int>(gScreenSize.y);
     glDisable(GL_SCISSOR_TEST);
+    // The colour texture is sampled nearest, so the drawn copy serves point filtering.
+    if (src.filterMode() == FilterMode::Point && drawCopy(src, to, dw, dh)) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     glBlitFramebuffer(0, 0, src.width(), src.height(), 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,

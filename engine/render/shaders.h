@@ -111,6 +111,16 @@ void main() {
 }
 )";
 
+// With kOverlayVertex: the texture over the whole target, as its own filtering samples it.
+inline constexpr const char* kCopyFragment = R"(
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTex, vUv);
+}
+)";
+
 inline constexpr const char* kLineVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
