@@ -9,6 +9,7 @@
 #include "engine/nav/navigation.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
+#include "game/player/FPScontroller.h"
 #include "game/player/SitScript.h"
 #include "game/player/crimmer_script.h"
 #include "game/threats/Ai_Sirenna.h"
@@ -20,16 +21,19 @@ namespace nw {
 namespace {
 // A patrolling monster is only worth a detour once it is about as near as it sees (20 m):
 // turning aside from every distant siren costs time, and time brings more hunts.
-constexpr float kHearSiren = 20;      // a patrol siren this close is a warning
-constexpr float kHearHunt = 75;       // the hunting siren this close is a warning
-constexpr float kSeeFar = 24;         // lamps in front of the player this close
-constexpr float kSeeAround = 22;      // ...and this close wherever the player looks
-constexpr float kEyeHeight = 2.6f;    // above the player's origin
-constexpr float kQuietFor = 5;        // seconds of calm before the route goes on
-constexpr float kQuietAt = 38;        // ...with the monster at least this far
-constexpr float kClownNear = 9;       // a following clown this close is led away
-constexpr float kRefugeReach = 1.6f;  // arrived at a refuge
-constexpr float kGrid = 8;            // spacing of the open-ground refuges
+constexpr float kHearSiren = 20;       // a patrol siren this close is a warning
+constexpr float kHearHunt = 90;        // the hunting siren is heard this far
+constexpr float kSeeFar = 24;          // lamps in front of the player this close
+constexpr float kSeeAround = 22;       // ...and this close wherever the player looks
+constexpr float kEyeHeight = 2.6f;     // above the player's origin
+constexpr float kQuietFor = 5;         // seconds of calm before the route goes on
+constexpr float kQuietAt = 38;         // ...with the monster at least this far
+constexpr float kClownNear = 9;        // a following clown this close is led away
+constexpr float kRefugeReach = 1.6f;   // arrived at a refuge
+constexpr float kGrid = 8;             // spacing of the open-ground refuges
+constexpr float kRunWithin = 30;       // a hunt this close: run (from a full bar, for 10 s)
+constexpr float kWalkSpeed = 3.7f;     // the player's walk
+constexpr float kMonsterSpeed = 3.8f;  // the monster is taken to be as fast, a little faster
 
 float flat(vec3 a, vec3 b) {
     return glm::distance(vec2(a.x, a.z), vec2(b.x, b.z));
@@ -144,29 +148,81 @@ bool Evasion::danger(vec3 self, vec3 eye) const {
     return (inFront || d < kSeeAround) && inSight(eye, head);
 }
 
-// How good a refuge is against a monster now at `now`, soon at `soon`: how much sooner the
-// player gets there than the monster (counting its way round what is in between), better out
-// of its sight or in a hiding place, worse in a corner by the level's edge. Below -1e8: no good.
-float Evasion::score(const Refuge& r, vec3 self, vec3 now, vec3 soon) const {
+// Whether the player gets along the way just found (mine_, from `from`) standing up: the way
+// is the monster's, and what its mesh lets through (crates, a chained gate, a deck low
+// enough to walk under at its height) can stop a player a metre taller. `low`: only at knee
+// height, for a hiding place crouched into.
+bool Evasion::passable(vec3 from, bool low) const {
+    auto* physics = physicsOf(engine_);
+    if (!physics) return true;
+    vec3 a = from;
+    for (const vec3& c : mine_) {
+        vec3 d = c - a;
+        const float len = glm::length(d);
+        if (len > 0.3f) {
+            d /= len;
+            // Knee height beside the middle too (a crate the way brushes), then the deck and
+            // roof heights a standing player meets.
+            const vec3 side = glm::length(vec2(d.x, d.z)) > 1e-3f
+                                  ? glm::normalize(vec3(-d.z, 0, d.x)) * 0.35f
+                                  : vec3(0);
+            const vec3 starts[] = {vec3(0, 0.4f, 0), vec3(0, 0.4f, 0) + side,
+                                   vec3(0, 0.4f, 0) - side, vec3(0, 2.3f, 0), vec3(0, 2.9f, 0)};
+            for (const vec3& s : starts) {
+                if (low && s.y > 1) break;
+                RaycastHit hit;
+                if (physics->raycast(a + s, d, len, hit) && hit.distance < len - 0.2f) return false;
+            }
+        }
+        a = c;
+    }
+    return true;
+}
+
+// How good a refuge is against a monster now at `now`, soon at `soon`: how far the monster
+// still is from it when the player gets there (its way round what is in between counted),
+// better out of its sight or in a hiding place, worse in a corner by the level's edge. Below
+// -1e8: no good (the way there stops the player, or passes where the monster can be first).
+float Evasion::score(const Refuge& r, vec3 self, vec3 now, vec3 soon) {
     constexpr float kNone = -1e9f;
     const float d = flat(self, now);
     const float mine = pathLength(self, r.at);
     if (mine < 0) return kNone;
-    // The way there must not pass close by the monster.
+    mine_ = corners_;
+    if (!mine_.empty() && now_ < blockedUntil_ && flat(self, blockedAt_) < 3) {
+        const vec3 first = mine_.front() - self;
+        const vec2 dir = glm::length(vec2(first.x, first.z)) > 1e-3f
+                             ? glm::normalize(vec2(first.x, first.z))
+                             : vec2(0);
+        if (glm::dot(dir, blockedDir_) > 0.77f) return kNone;
+    }
+    // Along the way, the monster must not be able to get anywhere first.
+    const float keep = std::min(8.0f, 0.7f * d);
     vec3 a = self;
-    for (const vec3& c : corners_) {
-        for (float t = 0.25f; t <= 1.0f; t += 0.25f) {
-            const vec3 p = a + (c - a) * t;
-            if (std::min(flat(p, soon), flat(p, now)) < std::min(d, 14.0f)) return kNone;
+    float along = 0;
+    for (const vec3& c : mine_) {
+        const float seg = flat(a, c);
+        for (float s = 1.5f; s < seg + 1.5f; s += 1.5f) {
+            const float u = std::min(s, seg);
+            const vec3 p = a + (c - a) * (seg > 1e-3f ? u / seg : 1.0f);
+            const float ahead = kMonsterSpeed * (along + u) / kWalkSpeed;
+            if (std::min(flat(p, soon), flat(p, now)) - ahead < keep) return kNone;
         }
+        along += seg;
         a = c;
     }
+    if (!passable(self, r.hiding)) return kNone;
     float theirs = pathLength(soon, r.at);
     if (theirs < 0) theirs = 200;  // it cannot get there at all
+    const float t = mine / kWalkSpeed;
+    const float margin = theirs - kMonsterSpeed * t;
     const float edge = std::min({r.at.x - lo_.x, hi_.x - r.at.x, r.at.z - lo_.y, hi_.y - r.at.z});
-    const float cornered = std::max(0.0f, 12.0f - edge) * 1.5f;
+    const float cornered = std::max(0.0f, 14.0f - edge) * 1.5f;
     const bool hidden = !inSight(r.at + vec3(0, kEyeHeight, 0), now + vec3(0, 2.5f, 0));
-    return theirs - mine + (r.hiding ? 12.0f : 0.0f) + (hidden ? 8.0f : 0.0f) - cornered;
+    float sc = margin + 0.4f * std::min(t, 12.0f) - cornered + (r.hiding ? 12.0f : 0.0f) +
+               (hidden ? 8.0f : 0.0f);
+    if (&r == refuge_) sc += 3;  // keep to the way chosen: dithering gets caught
+    return sc;
 }
 
 // Where to flee a monster on open ground: straight away from it, clear of the level's edges,
@@ -186,7 +242,23 @@ vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
     }
     if (glm::length(push) < 1e-3f) push = away;
     push = glm::normalize(push);
-    return onMesh(self + vec3(push.x, 0, push.y) * 10.0f);
+    const vec3 straight = onMesh(self + vec3(push.x, 0, push.y) * 10.0f);
+    // That way, or the nearest one beside it that the player can take.
+    for (const float deg : {0.0f, 30.0f, -30.0f, 60.0f, -60.0f, 90.0f, -90.0f, 120.0f, -120.0f}) {
+        const float a = glm::radians(deg * turn_);
+        const vec2 dir(push.x * std::cos(a) - push.y * std::sin(a),
+                       push.x * std::sin(a) + push.y * std::cos(a));
+        const vec3 goal = onMesh(self + vec3(dir.x, 0, dir.y) * 10.0f);
+        if (flat(goal, self) < 3 || pathLength(self, goal) < 0) continue;
+        mine_ = corners_;
+        if (!mine_.empty() && now_ < blockedUntil_ && flat(self, blockedAt_) < 3) {
+            const vec3 first = mine_.front() - self;
+            const float l = glm::length(vec2(first.x, first.z));
+            if (l > 1e-3f && glm::dot(vec2(first.x, first.z) / l, blockedDir_) > 0.77f) continue;
+        }
+        if (passable(self, false)) return goal;
+    }
+    return straight;
 }
 
 vec3 Evasion::onMesh(vec3 p) const {
@@ -197,19 +269,22 @@ vec3 Evasion::onMesh(vec3 p) const {
 
 bool Evasion::chooseRefuge(vec3 self) {
     const vec3 now = monster_->transform().position();
-    // Where it will be in a few seconds: a walk across the level is not to be met halfway.
+    // Where it will be in a moment: a walk across the level is not to be met halfway.
     const auto* agent = monster_->nav;
-    const vec3 soon = now + (agent && agent->enabled() ? agent->velocity() * 4.0f : vec3(0));
+    const vec3 soon = now + (agent && agent->enabled() ? agent->velocity() * 2.0f : vec3(0));
     // A first cut by straight lines keeps the path queries few.
     shortlist_.clear();
     for (const Refuge& r : refuges_) {
         const float mine = flat(self, r.at), theirs = flat(soon, r.at);
-        if (mine > 60 || theirs < 14 || &r == banned_) continue;
-        shortlist_.push_back({theirs - mine + (r.hiding ? 12.0f : 0.0f), &r});
+        if (mine > 45) continue;
+        const float edge =
+            std::min({r.at.x - lo_.x, hi_.x - r.at.x, r.at.z - lo_.y, hi_.y - r.at.z});
+        shortlist_.push_back(
+            {theirs - mine - std::max(0.0f, 14.0f - edge) * 1.5f + (r.hiding ? 12.0f : 0.0f), &r});
     }
     std::sort(shortlist_.begin(), shortlist_.end(),
               [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (shortlist_.size() > 24) shortlist_.resize(24);
+    if (shortlist_.size() > 32) shortlist_.resize(32);
     const Refuge* best = nullptr;
     float bestScore = -1e8f;
     for (const auto& [rough, r] : shortlist_) {
@@ -219,11 +294,14 @@ bool Evasion::chooseRefuge(vec3 self) {
             best = r;
         }
     }
-    // Keep to the way chosen while it is still good: dithering gets caught.
-    if (refuge_ && refuge_ != banned_ && score(*refuge_, self, now, soon) > -1e8f) return true;
-    if (!best) return false;
+    if (refuge_ && std::find_if(shortlist_.begin(), shortlist_.end(), [&](const auto& e) {
+                       return e.second == refuge_;
+                   }) == shortlist_.end()) {
+        const float sc = score(*refuge_, self, now, soon);
+        if (sc > bestScore) best = refuge_;
+    }
     refuge_ = best;
-    return true;
+    return best != nullptr;
 }
 
 const Evasion::Refuge* Evasion::nearestSafeZone(vec3 self) const {
@@ -250,6 +328,7 @@ Evasion::Order Evasion::update(float dt) {
     if (!player || !player->activeInHierarchy() || engine_.time().timeScale <= 0 || caught())
         return o;
     const double now = engine_.time().time;
+    now_ = now;
     const vec3 self = player->transform().position();
     const vec3 eye = self + vec3(0, kEyeHeight, 0);
     const bool threatened = danger(self, eye);
@@ -259,32 +338,47 @@ Evasion::Order Evasion::update(float dt) {
         replanAt_ = 0;
     }
     if (mode_ == Mode::Flee || mode_ == Mode::Hide) {
+        const vec3 m = monster_->transform().position();
+        const float d = flat(self, m);
         // Quiet: nothing seen or heard for a while, and the siren, if any, well away.
-        const bool faraway = flat(self, monster_->transform().position()) > kQuietAt;
-        if (!threatened && faraway && now - quietSince_ >= kQuietFor) {
+        if (!threatened && d > kQuietAt && now - quietSince_ >= kQuietFor) {
             mode_ = Mode::Calm;  // all quiet: the route goes on
             refuge_ = nullptr;
             return o;
         }
-        // A hunt follows the player wherever they hide: keep moving, away from it, until its
-        // siren stops. Otherwise get out of its sight and keep still.
-        const float d = flat(self, monster_->transform().position());
+        // A hunt follows the player wherever they hide: keep moving away from it, by ways the
+        // player can take, until its siren stops. Otherwise get out of its sight and keep
+        // still.
         const bool approaching = d < lastDistance_ - 0.5f * dt;
         lastDistance_ = d;
         const bool chased = hunted(self) || (threatened && approaching && d < 30);
-        // Held up on the way (trees, a fence): give that refuge up for a while.
-        if (mode_ == Mode::Flee && refuge_) {
-            if (flat(self, movedFrom_) > 1.5f) {
+        if (chased != wasChased_) replanAt_ = 0;
+        wasChased_ = chased;
+        if (chased && mode_ == Mode::Hide) mode_ = Mode::Flee;
+        // Held up on the way (a crate, a chained gate, a low deck): not that way again for a
+        // while, and plan again at once.
+        if (mode_ == Mode::Flee) {
+            if (flat(self, movedFrom_) > 1.0f) {
                 movedFrom_ = self;
                 movedAt_ = now;
-            } else if (now - movedAt_ > 2.0) {
-                banned_ = refuge_;
-                bannedUntil_ = now + 10;
+            } else if (now - movedAt_ > 1.0) {
+                const vec3 goal = refuge_ ? refuge_->at : lastGoal_;
+                const vec3 to = goal - self;
+                if (glm::length(vec2(to.x, to.z)) > 1e-3f) {
+                    blockedAt_ = self;
+                    blockedDir_ = glm::normalize(vec2(to.x, to.z));
+                    if (pathLength(self, goal) >= 0 && !corners_.empty()) {
+                        const vec3 first = corners_.front() - self;
+                        if (glm::length(vec2(first.x, first.z)) > 1e-3f)
+                            blockedDir_ = glm::normalize(vec2(first.x, first.z));
+                    }
+                    blockedUntil_ = now + 10;
+                }
+                refuge_ = nullptr;
                 movedAt_ = now;
                 replanAt_ = 0;
             }
         }
-        if (banned_ && now >= bannedUntil_) banned_ = nullptr;
         if (!chased && now >= replanAt_) {
             replanAt_ = now + (threatened ? 1.0 : 3.0);
             if (threatened || !refuge_) {
@@ -292,26 +386,19 @@ Evasion::Order Evasion::update(float dt) {
                 if (chooseRefuge(self) && refuge_ != before) mode_ = Mode::Flee;
             }
         }
-        if (chased) {
-            // No hiding from a hunt: keep going, away from it and clear of the level's edges,
-            // sliding along an edge rather than into a corner.
-            o.act = true;
-            o.goal = awayFrom(self, monster_->transform().position());
-            o.run = true;
-            mode_ = Mode::Flee;
-            refuge_ = nullptr;
-            return o;
-        }
         o.act = true;
-        if (!refuge_) {  // nowhere better to be: away from it, at a walk
-            o.goal = awayFrom(self, monster_->transform().position());
+        // The bar is kept for a hunt that comes near, or a monster about to be within reach.
+        // No hiding from a hunt.
+        o.run = (chased && d < kRunWithin) || (threatened && d < 12);
+        if (chased) refuge_ = nullptr;
+        if (!refuge_) {  // nowhere better to be: away from it
+            o.goal = lastGoal_ = awayFrom(self, m);
             return o;
         }
-        o.goal = refuge_->at;
-        if (flat(self, refuge_->at) < kRefugeReach) mode_ = Mode::Hide;
+        o.goal = lastGoal_ = refuge_->at;
+        if (!chased && flat(self, refuge_->at) < kRefugeReach) mode_ = Mode::Hide;
         o.hold = mode_ == Mode::Hide;
-        o.run = false;  // the bar is kept for a hunt
-        o.crouch = refuge_->hiding && flat(self, refuge_->at) < 5;
+        o.crouch = !chased && refuge_->hiding && flat(self, refuge_->at) < 5;
         return o;
     }
 

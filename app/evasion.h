@@ -50,9 +50,10 @@ class Evasion {
     bool inSight(vec3 eye, vec3 target) const;
     bool hunted(vec3 self) const;
     bool chooseRefuge(vec3 self);
+    float score(const Refuge& r, vec3 self, vec3 now, vec3 soon);
+    bool passable(vec3 from, bool low) const;
     vec3 awayFrom(vec3 self, vec3 monster);
     vec3 onMesh(vec3 p) const;
-    float score(const Refuge& r, vec3 self, vec3 now, vec3 soon) const;
     const Refuge* nearestSafeZone(vec3 self) const;
     float pathLength(vec3 from, vec3 to) const;
 
@@ -62,18 +63,25 @@ class Evasion {
     ai_clown* clown_ = nullptr;
     std::vector<Refuge> refuges_;
     std::vector<vec3> corners_;  // scratch for path queries
+    std::vector<vec3> mine_;     // the player's way to the refuge being scored
     std::vector<std::pair<float, const Refuge*>> shortlist_;
     vec2 lo_{0}, hi_{0};  // the level's extent
     float turn_ = 1;      // which side a flight pushed back at the monster goes round
     Mode mode_ = Mode::Calm;
     const Refuge* refuge_ = nullptr;
+    double now_ = 0;  // game time of this frame
     double replanAt_ = 0;
     double quietSince_ = 0;
     float lastDistance_ = 0;  // to the monster, last frame
-    vec3 movedFrom_{0};       // where the player was when last seen making headway
+    bool wasChased_ = false;
+    vec3 lastGoal_{0};   // where the flight went last frame
+    vec3 movedFrom_{0};  // where the player was when last seen making headway
     double movedAt_ = 0;
-    const Refuge* banned_ = nullptr;  // a refuge it could not get to
-    double bannedUntil_ = 0;
+    // A way it got stuck on (a crate, a chained gate, a low deck): from near `blockedAt_`,
+    // no way setting off within 40 degrees of `blockedDir_` until `blockedUntil_`.
+    vec3 blockedAt_{0};
+    vec2 blockedDir_{0};
+    double blockedUntil_ = 0;
     double clownFreeUntil_ = 0;  // after escaping the clown, let it trail for a while
 };
 
