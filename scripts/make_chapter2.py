@@ -255,7 +255,8 @@ obj("car", pos=CAR, prefab="car", overrides={"car": {"car": {
 # the road past the car to the bridge: the deck comes down while the car's engine starts,
 # and the car drives off across it.
 obj("bridgeCamera", pos=[10, 3.2, 6], rot=[2, -28, 0], active=False,
-    components=[{"type": "Camera", "fieldOfView": 50, "depth": 1}, {"type": "AudioListener"}])
+    components=[{"type": "Camera", "fieldOfView": 50, "depth": 1}, {"type": "ResolutionScaler", "Scale": 2},
+                {"type": "AudioListener"}])
 obj("carEngineSound", parent="car", pos=[0, 0.8, 1.8], components=[
     {"type": "AudioSource", "clip": "asset:clip/engineStart", "minDistance": 3, "maxDistance": 60}])
 

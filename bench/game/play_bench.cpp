@@ -9,6 +9,8 @@
 //                              pictures before and after a change to the renderer
 //   --only ROW                 with --render: only the rows whose label starts with ROW
 //
+// The end camera rows begin 4.2 s after the chapter's goal is reached (the fade from black
+// over) and end before the end screen comes.
 // Steady play starts once the loading overlay and the opening are over (the rules screen
 // dismissed, as a player does); from then on the player is held a few metres in front of the
 // chapter's threat, so that the monster hunts (and the clown follows) for the whole
@@ -37,6 +39,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
+#include "game/flow/car.h"
 #include "game/flow/startScreen.h"
 #include "game/install.h"
 #include "game/threats/Ai_Sirenna.h"
@@ -302,6 +305,15 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         run.frames(30, true, true);
         row(std::string(c.label) + ": steady play", run.frames(frames, true, true));
         shot(run, (std::string(c.file) + "_play").c_str());
+        // The chapter's goal reached: the screen is black from 1 s to 3 s, then fades back to
+        // the end camera, which watches the car drive off until the end screen comes at 7 s.
+        if (auto* ending = run.engine->scene().findComponent<car>()) {
+            ending->end = 3;
+            run.skip(4.2);
+            row(std::string(c.label) + ": end camera",
+                run.frames(std::min(frames, 160), false, true));
+            shot(run, (std::string(c.file) + "_end").c_str());
+        }
     }
 }
 
