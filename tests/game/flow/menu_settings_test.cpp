@@ -21,6 +21,15 @@ std::unique_ptr<Engine> menuPastIntro(const std::string& language = "en") {
     return e;
 }
 
+// A player taps where the eye goes, the moon in the middle, not only the hand under it.
+TEST(MenuIntro, ATapAnywhereOnTheIntroDismissesIt) {
+    auto e = loadChapter("test 1", true);
+    frame(*e);
+    ASSERT_TRUE(tap(*e, "introMoon"));
+    frame(*e);
+    EXPECT_FALSE(obj(*e, "intro").activeSelf());
+}
+
 TEST(MenuSettings, SettingsOpensThePanelWhereADragSetsAndStoresTheViewSpeed) {
     auto e = menuPastIntro();
     EXPECT_FALSE(e->settings().hasKey("sens")) << "a menu nobody touched stores nothing";
