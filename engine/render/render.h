@@ -12,8 +12,10 @@
 // A frame (step 6): each active camera by depth: its before-render hooks, the scene drawn
 // into its target (opaque batched by material, then transparent back to front), its
 // after-render hooks, then its render-image hooks; then the screen overlays; the user
-// interface draws after this system. Debug lines (F3) draw over every camera that renders
-// to the screen.
+// interface draws after this system. When the last camera to reach the screen gets there
+// through its render-image hooks (a reduced-size picture enlarged), the overlays are drawn
+// into its picture before those hooks instead, at the picture's size. Debug lines (F3) draw
+// over every camera that renders to the screen (and the overlays then keep to the screen).
 //
 // Scene settings, "render" section (defaults in RenderSettings):
 //   {"ambient": [r, g, b], "fogColor": [r, g, b], "fogStart": 10, "fogEnd": 60,
@@ -136,6 +138,8 @@ class RenderSystem : public System {
     std::vector<Line> lines_;
     bool debugLines_ = false;
     bool renderedThisFrame_ = false;
+    Camera* overlayCamera_ = nullptr;  // the camera that may draw the overlay this frame
+    bool overlayDrawn_ = false;
     std::filesystem::path pendingShot_;
     Stats stats_;
 };

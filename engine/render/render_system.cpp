@@ -583,6 +583,13 @@ void RenderSystem::render() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    // The last camera that draws to the screen may take the screen overlay into its own
+    // picture (see renderCamera).
+    overlayCamera_ = nullptr;
+    overlayDrawn_ = false;
+    if (!hidden && !overlays_.empty() && !(debugLines_ && !lines_.empty()))
+        for (Camera* c : cameras_)
+            if (c->isActiveAndEnabled() && !c->targetTexture()) overlayCamera_ = c;
     // A hook may switch cameras off; index-based so that the list may shrink meanwhile.
     for (std::size_t i = 0; i < cameras_.size(); ++i) {
         Camera* c = cameras_[i];
@@ -591,7 +598,7 @@ void RenderSystem::render() {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
-    if (!hidden) drawOverlays();
+    if (!hidden && !overlayDrawn_) drawOverlays();
 
     // Leave plain state for the interface.
     glDisable(GL_DEPTH_TEST);
@@ -625,6 +632,16 @@ void RenderSystem::renderCamera(Camera& camera) {
 
     for (const auto& c : comps)
         if (c->enabled() && (c->hooks() & kHookRender)) c->onPostRender(camera);
+
+    // The last camera to reach the screen, when it gets there through its image effects
+    // (a reduced-size picture enlarged to the screen): the overlay goes into its picture
+    // first, at that picture's size, instead of over the whole screen afterwards.
+    if (&camera == overlayCamera_ && imageHooks > 0 && drawInto && !camera.targetTexture()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, drawInto->glFramebuffer());
+        glViewport(0, 0, w, h);
+        drawOverlays();
+        overlayDrawn_ = true;
+    }
 
     RenderTexture* finalTarget = drawInto;
     if (imageHooks > 0) {

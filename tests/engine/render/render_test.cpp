@@ -266,6 +266,56 @@ TEST(Renderer, TheScreenOverlayBlendsByItsMaterialAlpha) {
     }
 }
 
+// Renders its camera at half size and enlarges the picture to the screen, as a game's
+// coarse-pixel camera does.
+class HalfSizePicture : public Component {
+  public:
+    RenderTexture half{32, 24};
+    void onPreRender(Camera& c) override { c.setTargetTexture(&half); }
+    void onPostRender(Camera& c) override { c.setTargetTexture(nullptr); }
+    void onRenderImage(RenderTexture& src, RenderTexture* dst) override {
+        src.setFilterMode(FilterMode::Point);
+        Graphics::blit(src, dst);
+    }
+};
+
+TEST(Renderer, TheScreenOverlayCoversEveryCameraOnceWhateverSizeTheyDrawAt) {
+    struct Case {
+        const char* name;
+        bool boxCameraLast;  // a second camera draws the red box over the half-size one
+        vec4 centre, corner;
+    };
+    // Over black, white at alpha 0.5 makes grey 0.5; drawn twice it would be 0.75, and under
+    // the box camera the box would show unveiled red.
+    const Case cases[] = {
+        {"one half-size camera", false, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+        {"a camera after it", true, {1, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        std::string objects =
+            R"({"id": "glitch", "components": [{"type": "ScreenOverlay", "material": "asset:material/overlay"}]})";
+        if (c.boxCameraLast)
+            objects += ", " + box("b", {0, 0, 4}, "white") + R"(, {"id": "cam2", "components": [
+                {"type": "Camera", "clearFlags": "depth", "depth": 1}]})";
+        ASSERT_TRUE(rig.load(
+            sceneWith(objects, R"("clearFlags": "color", "clearColor": [0, 0, 0], "farClip": 1)")));
+        rig.engine->scene().findById("cam")->addComponent<HalfSizePicture>();
+        auto* overlay = rig.engine->scene().findById("glitch")->getComponent<ScreenOverlay>();
+        overlay->material->setColor({1, 1, 1, 0.5f});
+        if (c.boxCameraLast) {
+            auto* boxRenderer = rig.engine->scene().findById("b")->getComponent<MeshRenderer>();
+            boxRenderer->setAnimatedColor({1, 0, 0, 1});
+        }
+        rig.frame();
+        rig.readScreen();
+        EXPECT_TRUE(near(rig.at(32, 24), c.centre)) << rig.at(32, 24).x << " " << rig.at(32, 24).y;
+        EXPECT_TRUE(near(rig.at(1, 1), c.corner)) << rig.at(1, 1).x;
+    }
+}
+
 TEST(Renderer, AScreenshotIsAPngOfTheWindowTopSideUp) {
     RenderRig rig(true, 64, 48);
     NW_REQUIRE_WINDOW(rig);
