@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -138,6 +140,7 @@ bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
     if (events_) events_->sceneLoaded(name);
     for (auto& s : systems_) s->sceneLoaded(*scene_);
     scene_->begin();
+    trimAfterFrames_ = kTrimAfterFrames;
     return true;
 }
 
@@ -188,6 +191,13 @@ void Engine::frame(float realDelta) {
         loggedTimeScale_ = time_.timeScale;
     }
     settings_.flush(time_.unscaledTime);
+    // A load and the first frames drawn after it free much (parsed files, build scratch,
+    // pixels the GL now holds) in among what stays; give those pages back once, after them.
+    if (trimAfterFrames_ > 0 && --trimAfterFrames_ == 0) {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
 }
 
 void registerCoreComponents(ComponentRegistry&) {}

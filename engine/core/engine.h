@@ -141,6 +141,8 @@ class Engine {
     bool quitRequested_ = false;
     std::unique_ptr<EventLog> events_;
     float loggedTimeScale_ = 1;  // the time scale the event log last saw
+    static constexpr int kTrimAfterFrames = 3;
+    int trimAfterFrames_ = 0;  // frames left until freed memory goes back to the system
 };
 
 // Registers the components the core itself provides.

@@ -92,13 +92,37 @@ enum : int { kRegular = 0, kBold = 1, kCjk = 2, kHangul = 3, kFaceCount = 4 };
 
 struct FontSet::Impl {
     FtLibrary ft;
+    // Each slot's file is found at start; the face is opened the first time the slot is
+    // asked for a glyph, so that a game in a Latin script never opens the large fallbacks.
+    std::string files[kFaceCount];
     std::unique_ptr<FtFace> faces[kFaceCount];
+    bool opened[kFaceCount] = {};
+    Log* log = nullptr;
     bool loaded = false;
 
-    FtFace* face(int i) { return faces[i] && faces[i]->face ? faces[i].get() : nullptr; }
+    FtFace* face(int i) {
+        if (!opened[i]) {
+            opened[i] = true;
+            if (!files[i].empty()) open(i);
+        }
+        return faces[i] && faces[i]->face ? faces[i].get() : nullptr;
+    }
+    void open(int slot) {
+        auto face = std::make_unique<FtFace>();
+        face->file = files[slot];
+        if (FT_New_Face(ft.lib, face->file.c_str(), 0, &face->face)) {
+            face->face = nullptr;
+            log->warnOnce("ui.fontfile." + face->file, "cannot open font file " + face->file);
+            return;
+        }
+        face->boldFace = (face->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        faces[slot] = std::move(face);
+    }
 };
 
-FontSet::FontSet(Log& log) : impl_(std::make_unique<Impl>()), log_(log) {}
+FontSet::FontSet(Log& log) : impl_(std::make_unique<Impl>()), log_(log) {
+    impl_->log = &log;
+}
 FontSet::~FontSet() = default;
 
 void FontSet::ensureLoaded() {
@@ -150,18 +174,12 @@ void FontSet::ensureLoaded() {
         // Do not open the same file twice as a fallback for another slot.
         bool dup = false;
         for (int i = 0; i < w.slot; ++i)
-            if (impl_->face(i) && impl_->faces[i]->file == file) dup = true;
+            if (impl_->files[i] == file) dup = true;
         if (dup && !exact) continue;
-        auto face = std::make_unique<FtFace>();
-        face->file = file;
-        if (FT_New_Face(impl_->ft.lib, file.c_str(), 0, &face->face)) {
-            face->face = nullptr;
-            log_.warnOnce("ui.fontfile." + file, "cannot open font file " + file);
-            continue;
-        }
-        face->boldFace = (face->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-        impl_->faces[w.slot] = std::move(face);
+        impl_->files[w.slot] = file;
     }
+    // The regular face at once: a file that will not open is told at start, as before.
+    impl_->face(kRegular);
 }
 
 bool FontSet::anyFont() {

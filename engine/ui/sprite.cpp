@@ -252,6 +252,7 @@ std::shared_ptr<Sprite> paintSprite(const json& recipe, std::string_view name, L
 
     sprite->width = w;
     sprite->height = h;
+    sprite->recipe = recipe;
     sprite->rgba.resize(static_cast<std::size_t>(w) * h * 4);
     for (std::size_t i = 0; i < c.px.size(); ++i) {
         const vec4 p = glm::clamp(c.px[i], vec4(0), vec4(1));
@@ -259,6 +260,13 @@ std::shared_ptr<Sprite> paintSprite(const json& recipe, std::string_view name, L
             sprite->rgba[i * 4 + k] = static_cast<std::uint8_t>(std::lround(p[k] * 255.0f));
     }
     return sprite;
+}
+
+void Sprite::ensurePixels() {
+    if (!rgba.empty() || recipe.is_null()) return;
+    Log quiet;  // its faults were told when it was first painted
+    quiet.quiet = true;
+    rgba = std::move(paintSprite(recipe, assetName(), quiet)->rgba);
 }
 
 void SpriteBook::load(const std::filesystem::path& file, Log& log) {

@@ -23,7 +23,12 @@ class Sprite : public Asset {
     static constexpr const char* kKind = "sprite";
 
     int width = 0, height = 0;
+    // Straight RGBA8, row 0 at the bottom. Once the interface's atlas holds the picture these
+    // may be let go (releasePixels); ensurePixels paints them again from the recipe.
     std::vector<std::uint8_t> rgba;
+    nlohmann::json recipe;  // what painted it
+    void releasePixels() { std::vector<std::uint8_t>().swap(rgba); }
+    void ensurePixels();
     // Nine-slice border in sprite pixels (left, bottom, right, top): those edges keep their
     // size when the image is stretched; zero means the sprite stretches as a whole.
     vec4 border{0, 0, 0, 0};

@@ -83,6 +83,7 @@ struct UiSystem::Draw {
         s.atlasId = atlasId;
         s.atlasX = s.atlasY = -1;
         const int pad = 2;
+        s.ensurePixels();
         if (s.width <= 0 || s.height <= 0 ||
             s.rgba.size() < static_cast<std::size_t>(s.width) * s.height * 4)
             return false;
@@ -108,6 +109,7 @@ struct UiSystem::Draw {
             dst[3] = static_cast<std::uint8_t>(a);
         }
         gl.uploadSpriteRect(x0, y0, s.width, s.height, scratch.data());
+        s.releasePixels();  // the atlas holds them now
         s.atlasX = x0;
         s.atlasY = y0;
         shelfX = x0 + s.width;
