@@ -65,6 +65,9 @@ GlHandle linkProgram(const char* vs, const char* fs, std::string& err,
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
+    // Detached, the shader objects go at once: a program needs them no more once linked.
+    glDetachShader(p, v);
+    glDetachShader(p, f);
     glDeleteShader(v);
     glDeleteShader(f);
     GLint ok = 0;

@@ -104,6 +104,8 @@ GLuint link(const char* fragment, Log& log) {
     glAttachShader(prog, vs);
     glAttachShader(prog, fs);
     glLinkProgram(prog);
+    glDetachShader(prog, vs);
+    glDetachShader(prog, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
