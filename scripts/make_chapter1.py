@@ -590,7 +590,7 @@ for bid, (x, z, w, d) in {"house": (26, 18, 10, 8), "shed": (-24, -22, 5, 4), "h
                           "yard": (YX, YZ, YS, YS), "picnic": (15, -40, 2.4, 2.4)}.items():
     map_rect(f"map_{bid}", M, x, z, w, d, "mapBuilding" if bid != "yard" else "mapPath", layer=4)
 for sid, (x, z, yaw) in SHELTERS.items():
-    map_rect(f"map_{sid}", M, x, z, 5.6, 3.4, "mapBuilding", yaw=yaw, layer=4)
+    map_rect(f"map_{sid}", M, x, z, *B.SHELTER_SIZE, "mapBuilding", yaw=yaw, layer=4)
 map_rect("mapCar", M, CAR[0], CAR[2], 3.0, 5.0, "mapCar", yaw=6, layer=5)
 map_rect("mapStop", M, START[0], START[2], 2.0, 2.0, "mapRoad", layer=5, kind="cylinder")
 

@@ -528,7 +528,7 @@ for bid, (x, z, w, d) in {"farmhouse": (24, -34, 11, 8), "shed": (SHED_X, SHED_Z
                           "well": (WELL[0], WELL[1], 2.6, 2.6), "gen": (GEN[0] + 1.6, GEN[1], 6.4, 3)}.items():
     map_rect(f"map_{bid}", M, x, z, w, d, "mapBuilding", layer=4, kind="cylinder" if bid == "well" else "box")
 for sid, (x, z, yaw) in SHELTERS.items():
-    map_rect(f"map_{sid}", M, x, z, 5.6, 3.4, "mapBuilding", yaw=yaw, layer=4)
+    map_rect(f"map_{sid}", M, x, z, *B.SHELTER_SIZE, "mapBuilding", yaw=yaw, layer=4)
 map_rect("mapCar", M, CAR[0], CAR[2], 3.0, 5.0, "mapCar", layer=5)
 map_rect("mapStop", M, START[0], START[2], 2.0, 2.0, "mapRoad", layer=5, kind="cylinder")
 

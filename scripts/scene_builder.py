@@ -252,13 +252,16 @@ class SceneBuilder:
                                             "BoxCollider": {"size": list(size), "center": [0, size[1] / 2, 0]}}})
 
     # A shelter in its own frame: x across, z from its front (-z) to its back (+z).
-    SHELTER_CLEAR = 2.2  # under the roof: a crouched player (1.5 m) gets in, a standing one (3 m) not
-    SHELTER_DOOR = 1.5   # the doorway at the left end of the front, and the passage to it
-    SHELTER_PILE = 2.5   # how far the woodpile reaches past the doorway
+    SHELTER_CLEAR = 2.5  # under the roof: a crouched player (1.5 m) gets in, a standing one (3 m) not
+    SHELTER_DOOR = 2.4   # the doorway at the left end of the front, and the passage to it: wide
+    #                      enough for the navigation mesh (agents 0.5 m round) to go in
+    SHELTER_PILE = 4.2   # how far the woodpile reaches past the doorway: to the right wall, so
+    #                      that the passage opens to the right side, not round the pile's end
+    SHELTER_SIZE = (6.4, 3.4)  # inside, across and deep
     _shelters_checked = set()  # sizes already shown to hide
 
     @classmethod
-    def shelter_walls(cls, w=5.6, d=3.4):
+    def shelter_walls(cls, w=SHELTER_SIZE[0], d=SHELTER_SIZE[1]):
         """The solid parts of a shelter w by d, in its own frame: (name, cx, cz, sx, sz, height)."""
         t, door, lane = 0.2, cls.SHELTER_DOOR, cls.SHELTER_DOOR + 0.2
         door_r = -w / 2 + door  # the doorway's right edge
@@ -272,7 +275,7 @@ class SceneBuilder:
                 ("Pile", (-w / 2 + pile_r) / 2, front - lane - 0.2, pile_r + w / 2, 0.6, 2.0)]
 
     @classmethod
-    def shelter_seen_from(cls, w=5.6, d=3.4, keep=1.0, near=6, far=20):
+    def shelter_seen_from(cls, w=SHELTER_SIZE[0], d=SHELTER_SIZE[1], keep=1.0, near=6, far=20):
         """Where a shelter fails to hide: the places, from `near` to `far` metres from its
         middle, from which a straight line reaches a player (0.45 m round) keeping still
         within `keep` of the middle without meeting its walls. Empty when it hides."""
@@ -308,7 +311,8 @@ class SceneBuilder:
                     seen.append((round(ox, 1), round(oz, 1)))
         return seen
 
-    def shelter(self, id, x, z, player, yaw=0, w=5.6, d=3.4, wall="planks", roof="rust", pile="bark"):
+    def shelter(self, id, x, z, player, yaw=0, w=SHELTER_SIZE[0], d=SHELTER_SIZE[1], wall="planks", roof="rust",
+                pile="bark"):
         """A low plank shelter a hunted player crouches into, walled down to the ground. Its
         doorway is at the left end of its front (-z), behind a woodpile that closes the way
         in from the left, so the only way in is along the passage between the pile and the

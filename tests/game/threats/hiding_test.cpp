@@ -9,10 +9,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/nav/navigation.h"
+#include "engine/physics/character_controller.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
 #include "game/player/SitScript.h"
@@ -119,6 +121,61 @@ TEST(HidingPlaces, ACrouchedPlayerInsideIsNotSeenFromAnyDirection) {
             EXPECT_EQ(seen, 0) << o->name() << ": seen, first " << first;
         }
         EXPECT_GE(places, 4);
+    }
+}
+
+// The way in works for a real body: a crouched player walked from in front of each hiding
+// place along the navigation mesh's path, pushed by the controller as the game moves it,
+// ends up in its middle.
+TEST(HidingPlaces, ACrouchedPlayerWalksIntoEachOne) {
+    for (const char* scene : {"test 2", "test 3"}) {
+        SCOPED_TRACE(scene);
+        HidingChapter ch(scene);
+        NavigationSystem* nav = navigationOf(*ch.e);
+        ASSERT_NE(nav, nullptr);
+        auto* body = ch.player->getComponent<CharacterController>();
+        ASSERT_NE(body, nullptr);
+        for (const auto& o : ch.e->scene().objects()) {
+            if (!o->getComponent<bunker>()) continue;
+            const vec3 mid = hidingMiddle(*o);
+            vec3 from;
+            ASSERT_TRUE(
+                nav->nearestPoint(mid + o->transform().rotation() * vec3(8, 0, -2.5f), from));
+            std::vector<vec3> corners;
+            ASSERT_TRUE(nav->findPath(from, mid, corners)) << o->name();
+            ch.placePlayer(from + vec3(0, 0.05f, 0));
+            auto* sit = ch.player->getComponent<SitScript>();
+            if (!sit->sitdown) tapKey(*ch.e, "c", kHideDt);
+            // Corner by corner as the walkthrough goes: on to the next one from 0.6 m before,
+            // and a step aside when held against an edge.
+            std::size_t next = 0;
+            int aside = 0;
+            float side = 1;
+            vec3 last = ch.player->transform().position();
+            for (int i = 0; i < 1500; ++i) {
+                const vec3 p = ch.player->transform().position();
+                auto away = [&](std::size_t k) {
+                    return glm::distance(vec2(p.x, p.z), vec2(corners[k].x, corners[k].z));
+                };
+                while (next + 1 < corners.size() && away(next) < 0.6f) ++next;
+                if (next + 1 == corners.size() && away(next) < 0.2f) break;
+                if (aside == 0 && glm::distance(vec2(p.x, p.z), vec2(last.x, last.z)) < 0.002f) {
+                    aside = 10;
+                    side = -side;
+                }
+                last = p;
+                vec3 to = glm::normalize(vec3(corners[next].x - p.x, 0, corners[next].z - p.z));
+                if (aside > 0 && aside--)
+                    to = glm::normalize(vec3(to.z, 0, -to.x) * side - to * 0.3f);
+                body->move(to * std::min(away(next), 2.0f * kHideDt));
+                ch.e->input().beginFrame();
+                ch.e->frame(kHideDt);
+            }
+            const vec3 p = ch.player->transform().position();
+            EXPECT_LT(glm::distance(vec2(p.x, p.z), vec2(mid.x, mid.z)), 0.5f)
+                << o->name() << ": stuck at " << p.x << ", " << p.z;
+            EXPECT_TRUE(sit->bunker) << o->name();
+        }
     }
 }
 
