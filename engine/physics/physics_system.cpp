@@ -727,6 +727,7 @@ void PhysicsSystem::syncBefore() {
     // The colliders of their own that may have moved are noted on the way: the bodies'
     // pass below changes none of them.
     toSync_.clear();
+    toSync_.reserve(colliders_.size());  // grows with the scene's colliders, never in play
     for (Collider* c : colliders_) {
         if (c->isTrigger != c->builtTrigger_ || c->paramsChanged() ||
             c->transform().parent() != c->lastParent_)
@@ -851,6 +852,7 @@ void PhysicsSystem::findOverlaps() {
     movedSolids_.clear();
     movedBoxes_.clear();
     triggers_.clear();
+    triggers_.reserve(colliders_.size());
     for (Collider* c : colliders_) {
         if (!c->object_) continue;
         if (c->isTrigger) {
