@@ -95,7 +95,7 @@ bool Autoplay::walk(const std::string& targetId, float within, float dt) {
     return !target || walkTo(target->transform().position(), within, dt);
 }
 
-bool Autoplay::walkTo(vec3 goal, float within, float dt) {
+bool Autoplay::walkTo(vec3 goal, float within, float dt, bool direct) {
     GameObject* p = player();
     if (!p) return true;
     const vec3 pos = p->transform().position();
@@ -107,7 +107,11 @@ bool Autoplay::walkTo(vec3 goal, float within, float dt) {
     }
     auto* nav = engine_.system<NavigationSystem>();
     const double now = engine_.time().time;
-    if (path_.empty() || now >= replanAt_) {
+    if (direct) {
+        path_.assign(1, goal);
+        corner_ = 0;
+        replanAt_ = now;
+    } else if (path_.empty() || now >= replanAt_) {
         path_.clear();
         corner_ = 0;
         if (!nav || !nav->findPath(pos, goal, path_) || path_.empty()) path_ = {goal};
@@ -282,7 +286,7 @@ bool Autoplay::evade(float dt) {
     if (o.hold)
         in.joystickOverride = vec2(0, 0);
     else
-        walkTo(o.goal, 0.8f, dt);
+        walkTo(o.goal, 0.8f, dt, o.direct);
     return true;
 }
 

@@ -44,7 +44,8 @@ class Autoplay {
     void loadRoute();
     void nextStep();
     bool walk(const std::string& targetId, float within, float dt);
-    bool walkTo(vec3 goal, float within, float dt);
+    // `direct`: straight at the goal, not along the navigation mesh.
+    bool walkTo(vec3 goal, float within, float dt, bool direct = false);
     bool evade(float dt);
     void holdKey(const char* key, bool down);
     bool look(vec3 target, float dt);

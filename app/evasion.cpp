@@ -168,10 +168,15 @@ bool Evasion::passable(vec3 from, bool low) const {
                                   : vec3(0);
             const vec3 starts[] = {vec3(0, 0.4f, 0), vec3(0, 0.4f, 0) + side,
                                    vec3(0, 0.4f, 0) - side, vec3(0, 2.3f, 0), vec3(0, 2.9f, 0)};
+            // Both ways: a corner of the way can lie inside what shuts it (a closed door's
+            // leaf across the doorway), and a ray does not hit what it starts in.
             for (const vec3& s : starts) {
                 if (low && s.y > 1) break;
                 RaycastHit hit;
                 if (physics->raycast(a + s, d, len, hit) && hit.distance < len - 0.2f) return false;
+                // (Short of the first corner's start: that is the player's own body.)
+                const float back = &c == &mine_.front() ? len - 0.7f : len - 0.2f;
+                if (back > 0 && physics->raycast(c + s, -d, back, hit)) return false;
             }
         }
         a = c;
@@ -244,8 +249,11 @@ vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
     push = glm::normalize(push);
     const vec3 straight = onMesh(self + vec3(push.x, 0, push.y) * 10.0f);
     // That way, or the nearest one beside it that the player can take.
-    for (const float deg : {0.0f, 30.0f, -30.0f, 60.0f, -60.0f, 90.0f, -90.0f, 120.0f, -120.0f}) {
-        const float a = glm::radians(deg * turn_);
+    // The way taken last time first, so that two ways do not take turns frame by frame.
+    const float ways[] = {awayTurn_, 0.0f,  30.0f,  -30.0f, 60.0f,
+                          -60.0f,    90.0f, -90.0f, 120.0f, -120.0f};
+    for (const float deg : ways) {
+        const float a = glm::radians(deg);
         const vec2 dir(push.x * std::cos(a) - push.y * std::sin(a),
                        push.x * std::sin(a) + push.y * std::cos(a));
         const vec3 goal = onMesh(self + vec3(dir.x, 0, dir.y) * 10.0f);
@@ -256,8 +264,12 @@ vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
             const float l = glm::length(vec2(first.x, first.z));
             if (l > 1e-3f && glm::dot(vec2(first.x, first.z) / l, blockedDir_) > 0.77f) continue;
         }
-        if (passable(self, false)) return goal;
+        if (passable(self, false)) {
+            awayTurn_ = deg;
+            return goal;
+        }
     }
+    awayTurn_ = 0;
     return straight;
 }
 
@@ -374,10 +386,23 @@ Evasion::Order Evasion::update(float dt) {
                     }
                     blockedUntil_ = now + 10;
                 }
+                // Step straight back and aside for a moment, out of whatever holds it.
+                vec2 back = -blockedDir_;
+                back = glm::normalize(back + vec2(-back.y, back.x) * unstickSide_);
+                unstickSide_ = -unstickSide_;
+                unstickTo_ = self + vec3(back.x, 0, back.y) * 3.0f;
+                unstickUntil_ = now + 0.6;
                 refuge_ = nullptr;
                 movedAt_ = now;
                 replanAt_ = 0;
             }
+        }
+        if (now < unstickUntil_) {
+            o.act = true;
+            o.direct = true;
+            o.goal = unstickTo_;
+            o.run = (chased && d < kRunWithin) || (threatened && d < 12);
+            return o;
         }
         if (!chased && now >= replanAt_) {
             replanAt_ = now + (threatened ? 1.0 : 3.0);

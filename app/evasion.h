@@ -29,6 +29,7 @@ class Evasion {
         bool hold = false;    // stand still where it is
         bool run = false;     // hold the run key
         bool crouch = false;  // crouched (in a hiding place)
+        bool direct = false;  // straight at the goal, not along the navigation mesh
     };
 
     explicit Evasion(Engine& engine) : engine_(engine) {}
@@ -67,6 +68,7 @@ class Evasion {
     std::vector<std::pair<float, const Refuge*>> shortlist_;
     vec2 lo_{0}, hi_{0};  // the level's extent
     float turn_ = 1;      // which side a flight pushed back at the monster goes round
+    float awayTurn_ = 0;  // degrees off straight away that the last flight took
     Mode mode_ = Mode::Calm;
     const Refuge* refuge_ = nullptr;
     double now_ = 0;  // game time of this frame
@@ -82,6 +84,9 @@ class Evasion {
     vec3 blockedAt_{0};
     vec2 blockedDir_{0};
     double blockedUntil_ = 0;
+    double unstickUntil_ = 0;  // stepping straight out of where it got stuck, until then
+    vec3 unstickTo_{0};
+    float unstickSide_ = 1;
     double clownFreeUntil_ = 0;  // after escaping the clown, let it trail for a while
 };
 
