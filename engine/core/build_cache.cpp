@@ -116,4 +116,34 @@ bool BuildCache::store(std::string_view name, std::uint64_t key, const void* dat
     return ok;
 }
 
+bool loadImage(const BuildCache& cache, std::string_view name, std::uint64_t key,
+               std::size_t extraCount, CachedImage& out) {
+    std::vector<std::uint8_t> bytes;
+    if (!cache.enabled() || !cache.load(name, key, bytes)) return false;
+    std::int32_t size[2] = {0, 0};
+    const std::size_t head = sizeof size + extraCount * sizeof(float);
+    if (bytes.size() < head) return false;
+    std::memcpy(size, bytes.data(), sizeof size);
+    if (size[0] <= 0 || size[1] <= 0 ||
+        bytes.size() - head != std::size_t(size[0]) * std::size_t(size[1]) * 4)
+        return false;
+    out.width = size[0];
+    out.height = size[1];
+    out.extra.resize(extraCount);
+    std::memcpy(out.extra.data(), bytes.data() + sizeof size, extraCount * sizeof(float));
+    out.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(head), bytes.end());
+    return true;
+}
+
+void storeImage(BuildCache& cache, std::string_view name, std::uint64_t key,
+                const CachedImage& image) {
+    if (!cache.enabled()) return;
+    const std::int32_t size[2] = {image.width, image.height};
+    std::vector<std::uint8_t> bytes(sizeof size + image.extra.size() * sizeof(float));
+    std::memcpy(bytes.data(), size, sizeof size);
+    std::memcpy(bytes.data() + sizeof size, image.extra.data(), image.extra.size() * sizeof(float));
+    bytes.insert(bytes.end(), image.rgba.begin(), image.rgba.end());
+    cache.store(name, key, bytes.data(), bytes.size());
+}
+
 }  // namespace nw

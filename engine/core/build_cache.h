@@ -58,4 +58,17 @@ class BuildCache {
     bool writeFailedReported_ = false;
 };
 
+// A picture kept in the cache (a procedural texture, an interface sprite): its size, a few
+// numbers that come with it, and its RGBA8 pixels.
+struct CachedImage {
+    int width = 0, height = 0;
+    std::vector<float> extra;
+    std::vector<std::uint8_t> rgba;
+};
+// False when there is no trusted entry, or its size does not add up.
+bool loadImage(const BuildCache& cache, std::string_view name, std::uint64_t key,
+               std::size_t extraCount, CachedImage& out);
+void storeImage(BuildCache& cache, std::string_view name, std::uint64_t key,
+                const CachedImage& image);
+
 }  // namespace nw

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/build_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/render/render.h"
@@ -50,11 +51,19 @@ std::shared_ptr<Asset> loadTexture(Engine& engine, const std::string& name, std:
         }
         recipe = {{"generator", name}};
     }
+    // The same recipe gives the same pixels: made once, then taken from the cache.
+    const std::string cacheName = "texture-" + name;
+    const std::uint64_t key =
+        Hasher().add("texture").addValue(kTextureGenVersion).add(recipe.dump()).value();
+    CachedImage cached;
+    if (loadImage(engine.buildCache(), cacheName, key, 0, cached))
+        return std::make_shared<Texture>(cached.width, cached.height, std::move(cached.rgba));
     TextureImage img;
     if (!generateTexture(recipe, img, err)) {
         err = "texture \"" + name + "\": " + err;
         return nullptr;
     }
+    storeImage(engine.buildCache(), cacheName, key, {img.width, img.height, {}, img.rgba});
     return std::make_shared<Texture>(img.width, img.height, std::move(img.rgba));
 }
 

@@ -5,8 +5,9 @@
 // "size" is the width and height in pixels (a power of two, 4 to 1024), "colors" replace the
 // generator's own (each generator reads up to three), "scale" sets how many features
 // (boards, bricks, cells...) fit across, and "alpha": [dark, bright] makes the texture
-// see-through by brightness (black pixels get the first, white the second, opaque without). Everything is deterministic: the same recipe gives
-// the same pixels on every machine, and every texture tiles.
+// see-through by brightness (black pixels get the first, white the second, opaque without).
+// Everything is deterministic: the same recipe gives the same pixels on every machine, and every
+// texture tiles.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct TextureImage {
 // The generator names: noise, planks, bark, grass, gravel, rust, water, static, asphalt,
 // leaves, metal, bricks, dirt, concrete, checker, solid.
 const std::vector<std::string_view>& textureGenerators();
+
+// Changes whenever generateTexture makes other pixels from the same recipe: it keys the cache.
+constexpr std::uint32_t kTextureGenVersion = 1;
 
 // Makes the image a recipe describes. False with err naming the bad entry.
 bool generateTexture(const nlohmann::json& recipe, TextureImage& out, std::string& err);

@@ -1,5 +1,7 @@
 #include "engine/ui/sprite.h"
 
+#include "engine/core/build_cache.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -297,7 +299,36 @@ void SpriteBook::loadJson(const json& doc, const std::string& file, Log& log) {
     recipes_ = doc;
 }
 
-std::shared_ptr<Sprite> SpriteBook::make(std::string_view name, std::string& err, Log& log) const {
+namespace {
+std::shared_ptr<Sprite> paintOrTake(const json& recipe, std::string_view name, Log& log,
+                                    BuildCache* cache) {
+    if (!cache) return paintSprite(recipe, name, log);
+    const std::string cacheName = "sprite-" + std::string(name);
+    const std::uint64_t key =
+        Hasher().add("sprite").addValue(kSpritePainterVersion).add(recipe.dump()).value();
+    CachedImage img;
+    if (loadImage(*cache, cacheName, key, 4, img)) {
+        auto sprite = std::make_shared<Sprite>();
+        sprite->width = img.width;
+        sprite->height = img.height;
+        sprite->border = vec4(img.extra[0], img.extra[1], img.extra[2], img.extra[3]);
+        sprite->rgba = std::move(img.rgba);
+        sprite->recipe = recipe;
+        return sprite;
+    }
+    const std::size_t warned = log.warnings().size();
+    auto sprite = paintSprite(recipe, name, log);
+    if (log.warnings().size() == warned) {
+        const vec4 b = sprite->border;
+        storeImage(*cache, cacheName, key,
+                   {sprite->width, sprite->height, {b.x, b.y, b.z, b.w}, sprite->rgba});
+    }
+    return sprite;
+}
+}  // namespace
+
+std::shared_ptr<Sprite> SpriteBook::make(std::string_view name, std::string& err, Log& log,
+                                         BuildCache* cache) const {
     // The one sprite every book has: a plain white square, for untextured images.
     if (name == "white")
         return paintSprite(json{{"size", {4, 4}}, {"shapes", {{{"rect", {0, 0, 4, 4}}}}}}, name,
@@ -310,7 +341,7 @@ std::shared_ptr<Sprite> SpriteBook::make(std::string_view name, std::string& err
         err = "no sprite recipe named \"" + std::string(name) + "\" in " + file_;
         return nullptr;
     }
-    return paintSprite(*it, name, log);
+    return paintOrTake(*it, name, log, cache);
 }
 
 std::vector<std::string> SpriteBook::names() const {

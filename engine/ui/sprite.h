@@ -49,6 +49,11 @@ class Sprite : public Asset {
 //   arc [cx, cy, r] + from, to (degrees, counter-clockwise from +x) + width
 // Each shape has "fill" (a colour, default white) or "stroke" (a colour) with "width"
 // (an outline of the shape), and "op": "over" (default) or "erase" (cuts a hole).
+class BuildCache;
+
+// Changes whenever paintSprite makes other pixels from the same recipe: it keys the cache.
+constexpr std::uint32_t kSpritePainterVersion = 1;
+
 class SpriteBook {
   public:
     // Reads the book; a missing or broken file is reported once and leaves the book empty,
@@ -56,8 +61,11 @@ class SpriteBook {
     void load(const std::filesystem::path& file, Log& log);
     void loadJson(const nlohmann::json& doc, const std::string& file, Log& log);
     bool has(std::string_view name) const { return recipes_.contains(name); }
-    // Builds the named sprite; null with err set when there is no such recipe.
-    std::shared_ptr<Sprite> make(std::string_view name, std::string& err, Log& log) const;
+    // Builds the named sprite; null with err set when there is no such recipe. With a cache,
+    // a sprite painted before from the same recipe is taken from it, and a new one kept
+    // there (unless its recipe has faults, which are then told on every load).
+    std::shared_ptr<Sprite> make(std::string_view name, std::string& err, Log& log,
+                                 BuildCache* cache = nullptr) const;
     std::vector<std::string> names() const;
     bool loaded() const { return loaded_; }
 

@@ -1059,7 +1059,8 @@ void installUi(Engine& engine) {
     engine.assets().registerKind("sprite", [book, eng](const std::string& name, std::string& err) {
         if (!book->loaded())
             book->load(eng->config().contentDir / "ui" / "sprites.json", eng->log());
-        return std::static_pointer_cast<Asset>(book->make(name, err, eng->log()));
+        return std::static_pointer_cast<Asset>(
+            book->make(name, err, eng->log(), &eng->buildCache()));
     });
 
     UiSystem& ui = engine.addSystem(std::make_unique<UiSystem>(engine));

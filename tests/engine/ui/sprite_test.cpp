@@ -1,7 +1,11 @@
 // Sprites painted from recipes: the game's own book paints cleanly, shapes land where the
 // recipe puts them, and a broken book falls back without stopping the game.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "engine/core/build_cache.h"
 #include "engine/core/log.h"
 #include "engine/ui/sprite.h"
 
@@ -82,6 +86,45 @@ TEST(SpriteBook, BrokenInputIsReportedAndFallsBack) {
     EXPECT_FALSE(book.make("nope", err, log));
     EXPECT_NE(err.find("nope"), std::string::npos);
     EXPECT_TRUE(book.make("white", err, log));
+}
+
+// A sprite taken from the cache is the one painted, pixels, size and border; one whose
+// recipe has faults is never kept, so its faults are told on every load.
+TEST(SpriteBook, ACachedSpriteIsThePaintedOneAndAFaultyOneIsNotKept) {
+    Log log;
+    log.quiet = true;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("nw_sprite_cache_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    BuildCache cache;
+    cache.open(dir, &log);
+    SpriteBook book;
+    book.loadJson(json{{"tab",
+                        {{"size", {12, 6}},
+                         {"border", {1, 2, 3, 4}},
+                         {"shapes", {{{"roundRect", {0, 0, 12, 6}}, {"radius", 2}}}}}},
+                       {"odd", {{"size", {8, 8}}, {"shapes", {{{"blob", {1, 2}}}}}}}},
+                  "book.json", log);
+    std::string err;
+    const auto painted = book.make("tab", err, log, &cache);
+    const auto taken = book.make("tab", err, log, &cache);
+    ASSERT_TRUE(painted && taken);
+    EXPECT_TRUE(std::filesystem::exists(cache.file("sprite-tab")));
+    EXPECT_EQ(taken->width, 12);
+    EXPECT_EQ(taken->height, 6);
+    EXPECT_EQ(taken->border, painted->border);
+    EXPECT_EQ(taken->rgba, painted->rgba);
+    // Let go and painted again from its recipe, it is the same picture.
+    taken->releasePixels();
+    taken->ensurePixels();
+    EXPECT_EQ(taken->rgba, painted->rgba);
+
+    const std::size_t warned = log.warnings().size();
+    book.make("odd", err, log, &cache);
+    book.make("odd", err, log, &cache);
+    EXPECT_EQ(log.warnings().size(), warned + 2);
+    EXPECT_FALSE(std::filesystem::exists(cache.file("sprite-odd")));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
