@@ -431,7 +431,7 @@ for k in range(7):
 # first sight and then keeps walking gets away, one who does not notice it is caught. It
 # sees 20 m, less far than its lamps show through the fog.
 obj("monster", pos=[44, 0, 20], prefab="monster", active=False,
-    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.0}}})
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 2.8}}})
 # The monster comes when control passes: its patrol clock starts then, not under the opening.
 obj("monsterComes", components=[{"type": "ActivateAfter", "target": "#monster", "seconds": 17}])
 
