@@ -1,32 +1,13 @@
 // The core's per-frame costs: hook dispatch, waiting sequences, and loading a scene file.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 
-// Every heap allocation of the program is counted, so a benchmark can show that a path
-// allocates nothing once warm.
-namespace {
-std::size_t gAllocations = 0;
-}
-// The replacements pair malloc with free; GCC cannot see that across the inlined calls.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "bench/count_allocations.h"
 
 namespace nw {
 namespace {
@@ -72,10 +53,10 @@ void BM_Frame10kComponents(benchmark::State& state) {
     Bench b;
     for (int i = 0; i < 10000; ++i)
         b.engine.scene().createObject("o" + std::to_string(i)).addComponent<Spinner>();
-    const std::size_t before = gAllocations;
+    const std::size_t before = bench::gAllocations;
     for (auto _ : state) b.engine.frame(1.0f / 60);
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations - before),
-                                                        benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(
+        static_cast<double>(bench::gAllocations - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Frame10kComponents)->Unit(benchmark::kMicrosecond);
 
@@ -106,13 +87,13 @@ void BM_StartOneSequencePerFrame(benchmark::State& state) {
         owner.start(waitAFrame(&done));
         b.engine.frame(1.0f / 60);
     }
-    const std::size_t before = gAllocations;
+    const std::size_t before = bench::gAllocations;
     for (auto _ : state) {
         owner.start(waitAFrame(&done));
         b.engine.frame(1.0f / 60);
     }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations - before),
-                                                        benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(
+        static_cast<double>(bench::gAllocations - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartOneSequencePerFrame)->Unit(benchmark::kMicrosecond);
 

@@ -9,18 +9,20 @@
 //                              pictures before and after a change to the renderer
 //   --only ROW                 with --render: only the rows whose label starts with ROW
 //
-// The end camera rows begin 4.2 s after the chapter's goal is reached (the fade from black
-// over) and end before the end screen comes.
-// Steady play starts once the loading overlay and the opening are over (the rules screen
-// dismissed, as a player does); from then on the player is held a few metres in front of the
-// chapter's threat, so that the monster hunts (and the clown follows) for the whole
-// measurement without ever catching anyone. A cold load is the first in a fresh engine with
-// an empty data folder, as on a first start: only what the build ships beside the game
-// (build/release/app/cache) serves; "none shipped" is the same without it (everything
-// synthesised and built); a warm load is the next one, as when the chapter is entered again;
-// a restart is the first load of a new engine over the data folder the cold one filled. Figures are
-// wall time: run pinned (taskset) and take the best of a few runs on a busy machine;
-// scripts/bench_play.sh does both.
+// A wall-time spike without a processor-time spike is time the process waited (another
+// program had the cores). allocs/frame counts the process's C++ heap allocations: the game's, and
+// those of the rasteriser's shader compiler, which builds a shader variant the first time a draw
+// needs it (a frame that does so is a spike). The end camera rows begin 4.2 s after the chapter's
+// goal is reached (the fade from black over) and end before the end screen comes. Steady play
+// starts once the loading overlay and the opening are over (the rules screen dismissed, as a player
+// does); from then on the player is held a few metres in front of the chapter's threat, so that the
+// monster hunts (and the clown follows) for the whole measurement without ever catching anyone. A
+// cold load is the first in a fresh engine with an empty data folder, as on a first start: only
+// what the build ships beside the game (build/release/app/cache) serves; "none shipped" is the same
+// without it (everything synthesised and built); a warm load is the next one, as when the chapter
+// is entered again; a restart is the first load of a new engine over the data folder the cold one
+// filled. Figures are wall time: run pinned (taskset) and take the best of a few runs on a busy
+// machine; scripts/bench_play.sh does both.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/count_allocations.h"
 #include "engine/core/engine.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
@@ -191,16 +194,19 @@ struct Run {
     }
     struct Times {
         std::vector<double> wall, cpu;
+        std::size_t allocations = 0;  // C++ heap allocations over all the frames
     };
     Times frames(int n, bool hunted, bool render) {
         Times out;
         out.wall.reserve(std::size_t(n));
         out.cpu.reserve(std::size_t(n));
+        const std::size_t before = bench::gAllocations;
         for (int i = 0; i < n; ++i) {
             const auto [w, c] = frame(hunted, render);
             out.wall.push_back(w);
             out.cpu.push_back(c);
         }
+        out.allocations = bench::gAllocations - before;
         return out;
     }
     void skip(double seconds) {
@@ -260,11 +266,14 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         "Rendered frames at %d x %d, ms with glFinish (wall; processor time of all "
         "threads)\n",
         width, height);
-    std::printf("%-30s %8s %8s %8s %10s\n", "", "median", "p99", "max", "cpu median");
+    std::printf("%-30s %8s %8s %8s %10s %8s %12s\n", "", "median", "p99", "max", "cpu median",
+                "cpu p99", "allocs/frame");
     auto row = [](const std::string& label, const Run::Times& t) {
         const Spread s = spread(t.wall);
-        std::printf("%-30s %8.2f %8.2f %8.2f %10.2f\n", label.c_str(), s.median, s.p99, s.max,
-                    spread(t.cpu).median);
+        const Spread cpu = spread(t.cpu);
+        std::printf("%-30s %8.2f %8.2f %8.2f %10.2f %8.2f %12.1f\n", label.c_str(), s.median, s.p99,
+                    s.max, cpu.median, cpu.p99,
+                    static_cast<double>(t.allocations) / static_cast<double>(t.wall.size()));
     };
     // The picture of the frame just timed (nothing swapped it away).
     auto shot = [&](Run& run, const char* name) {
