@@ -593,6 +593,8 @@ for sid, (x, z, yaw) in SHELTERS.items():
     map_rect(f"map_{sid}", M, x, z, *B.SHELTER_SIZE, "mapBuilding", yaw=yaw, layer=4)
 map_rect("mapCar", M, CAR[0], CAR[2], 3.0, 5.0, "mapCar", yaw=6, layer=5)
 map_rect("mapStop", M, START[0], START[2], 2.0, 2.0, "mapRoad", layer=5, kind="cylinder")
+# The same map, small, on the phone's screen.
+B.phone_screen_map("phone", follow="player")
 
 scene = {
     "settings": {

@@ -18,6 +18,7 @@ class SceneBuilder:
         self.objects = []
         self.ids = set()
         self.digits = digits  # decimals kept for positions and scales
+        self.map_shapes = []  # what map_rect drew, for the phone's screen
 
     def obj(self, id, name=None, parent=None, pos=None, rot=None, scale=None, tag=None, active=None,
             components=None, **extra):
@@ -211,8 +212,38 @@ class SceneBuilder:
 
     def map_rect(self, id, map_id, x, z, sx, sz, material, yaw=0, layer=1, kind="box"):
         """A flat shape of the map at the level's (x, z); higher layers draw over lower."""
+        self.map_shapes.append((id, x, z, sx, sz, material, yaw, layer, kind))
         return self.obj(id, parent=map_id + "/board", pos=[x, layer * 0.2, z], rot=[0, yaw, 0] if yaw else None,
                         scale=[sx, 0.1, sz], components=[self.mesh(kind, material)])
+
+    def phone_screen_map(self, id, follow, skip_layers=(1,)):
+        """The map drawn so far (map_rect) in small on the screen of the phone instance id,
+        north up, the whole level fitted in, with a marker where `follow` (the player) is;
+        the forest's trees (layer 1) are left out, so the roads, paths and buildings read on
+        so small a screen. Call it after the map."""
+        shapes = [m for m in self.map_shapes if m[7] not in skip_layers]
+        x0 = min(x - sx / 2 for _, x, _, sx, _, _, _, _, _ in shapes)
+        x1 = max(x + sx / 2 for _, x, _, sx, _, _, _, _, _ in shapes)
+        z0 = min(z - sz / 2 for _, _, z, _, sz, _, _, _, _ in shapes)
+        z1 = max(z + sz / 2 for _, _, z, _, sz, _, _, _, _ in shapes)
+        # The phone's screen is 0.14 by 0.25 m, its face 1 cm in front of the phone's centre.
+        fit = min(0.13 / (x1 - x0), 0.24 / (z1 - z0))
+        board = self.obj(id + "Screen", parent=id, pos=[0, 0.01, -0.0101], scale=[fit] * 3)
+        for sid, x, z, sx, sz, material, yaw, layer, kind in shapes:
+            # Map metres in the board's plane: x right, the level's z up; each layer a little
+            # nearer the eye than the one below it.
+            pos = [x - (x0 + x1) / 2, z - (z0 + z1) / 2, -(layer + 1) * 0.05]
+            if kind == "cylinder":  # its axis turned toward the eye
+                self.obj(id + "Screen_" + sid, parent=board["id"], pos=pos, rot=[90, 0, 0],
+                         scale=[sx, 0.04, sz], components=[self.mesh(kind, material)])
+            else:
+                self.obj(id + "Screen_" + sid, parent=board["id"], pos=pos, rot=[0, 0, -yaw] if yaw else None,
+                         scale=[sx, sz, 0.04], components=[self.mesh(kind, material)])
+        top = max(m[7] for m in shapes) + 2
+        self.obj(id + "ScreenYou", parent=board["id"], pos=[0, 0, -top * 0.05], rot=[90, 0, 0],
+                 scale=[6, 0.04, 6], components=[self.mesh("cylinder", "mapPlayer"), {
+                     "type": "MapMarker", "follow": "#" + follow,
+                     "origin": [round((x0 + x1) / 2, 3), 0, round((z0 + z1) / 2, 3)]}])
 
     def phone_map(self, id, camera, player, parent_ui):
         """The phone under the player's view that raises with its own show and hide buttons."""

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "game/flow/ActivateAfter.h"
+#include "game/flow/MapMarker.h"
 #include "game/flow/Mapp.h"
 #include "game/flow/PhoneMap.h"
 #include "game/flow/catscenes.h"
@@ -14,6 +15,7 @@ namespace nw {
 
 void registerMapAndCutsceneComponents(ComponentRegistry& r) {
     r.add<ActivateAfter>("ActivateAfter");
+    r.add<MapMarker>("MapMarker");
     r.add<Mapp>("Mapp");
     r.add<PhoneMap>("PhoneMap");
     r.add<catscenes>("catscenes");

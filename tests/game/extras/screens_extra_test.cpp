@@ -1,6 +1,7 @@
 // The map view (Mapp, PhoneMap), the opening cutscene (catscenes, sleshka, sleshka2), the
 // start screen and the level timer.
 #include "extras_fixture.h"
+#include "game/flow/MapMarker.h"
 #include "game/flow/Mapp.h"
 #include "game/flow/PhoneMap.h"
 #include "game/flow/catscenes.h"
@@ -160,6 +161,26 @@ TEST(PhoneMap, RaisesAndLowersThePhoneAndTellsThePlayer) {
     EXPECT_EQ(fps.mapActiv, 2.0f);
     L.seconds(0.5f);
     EXPECT_EQ(anim.currentState(), "hidden");
+}
+
+// The phone's screen marks the player: on a board tipped and scaled as the phone's is, the
+// marker stands at the player's x and z from the map's middle point, off the face as authored.
+TEST(MapMarker, StandsWhereThePlayerIsInTheBoardsPlane) {
+    Level L;
+    json board = object("board", json::array(), {0, 0.01f, -0.01f});
+    board["rotation"] = {-30, 0, 0};
+    board["scale"] = {0.001, 0.001, 0.001};
+    json you = object(
+        "you",
+        json::array({{{"type", "MapMarker"}, {"follow", "#player"}, {"origin", {10, 0, -20}}}}),
+        {0, 0, -0.3f}, "board");
+    ASSERT_TRUE(L.load(json::array({object("player", json::array(), {4, 1, 6}), board, you})));
+    L.frame();
+    const auto at = [&] { return L.obj("you").transform().localPosition(); };
+    EXPECT_NEAR(glm::distance(at(), vec3(-6, 26, -0.3f)), 0.0f, 1e-4f);
+    L.obj("player").transform().setPosition({12, 3, -25});
+    L.frame();
+    EXPECT_NEAR(glm::distance(at(), vec3(2, -5, -0.3f)), 0.0f, 1e-4f);
 }
 
 // ---------------------------------------------------------------------------------------
