@@ -184,35 +184,44 @@ void UiBatcher::release() {
     vboBytes_ = 0;
 }
 
-void UiBatcher::clearSprites(int size) {
-    if (!ready()) return;
-    // A texture made without pixels holds whatever the driver left there; a band of zeros
-    // at a time keeps the buffer small.
+namespace {
+// A texture made without pixels holds whatever the driver left there; a band of zeros at a
+// time keeps the buffer small.
+void clearTexture(GLuint tex, int size, GLenum format, int bytesPerPixel) {
     constexpr int kBand = 64;
-    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(size) * kBand * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, spriteTex_.get());
+    const std::vector<std::uint8_t> zeros(
+        static_cast<std::size_t>(size) * kBand * static_cast<std::size_t>(bytesPerPixel), 0);
+    glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int y = 0; y < size; y += kBand)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, size, std::min(kBand, size - y), GL_RGBA,
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, size, std::min(kBand, size - y), format,
                         GL_UNSIGNED_BYTE, zeros.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void UiBatcher::uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba) {
-    if (!ready() || w <= 0 || h <= 0) return;
-    glBindTexture(GL_TEXTURE_2D, spriteTex_.get());
+void writeRect(GLuint tex, GLenum format, int x, int y, int w, int h, const std::uint8_t* px) {
+    if (w <= 0 || h <= 0) return;
+    glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, format, GL_UNSIGNED_BYTE, px);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
+}  // namespace
 
-void UiBatcher::uploadGlyphs(const std::uint8_t* coverage, int size, int y0, int y1) {
-    if (!ready() || y1 <= y0) return;
-    glBindTexture(GL_TEXTURE_2D, glyphTex_.get());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, size, y1 - y0, GL_RED, GL_UNSIGNED_BYTE,
-                    coverage + static_cast<std::size_t>(y0) * size);
-    glBindTexture(GL_TEXTURE_2D, 0);
+void UiBatcher::clearSprites(int size) {
+    if (ready()) clearTexture(spriteTex_.get(), size, GL_RGBA, 4);
+}
+
+void UiBatcher::uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba) {
+    if (ready()) writeRect(spriteTex_.get(), GL_RGBA, x, y, w, h, rgba);
+}
+
+void UiBatcher::clearGlyphs(int size) {
+    if (ready()) clearTexture(glyphTex_.get(), size, GL_RED, 1);
+}
+
+void UiBatcher::uploadGlyphRect(int x, int y, int w, int h, const std::uint8_t* coverage) {
+    if (ready()) writeRect(glyphTex_.get(), GL_RED, x, y, w, h, coverage);
 }
 
 void UiBatcher::draw(const std::vector<UiVertex>& verts, vec2 screen) {

@@ -65,12 +65,12 @@ class UiBatcher {
     // Deletes every GL object (in reverse order of creation).
     void release();
 
-    // Makes the whole sprite atlas transparent black, then writes a w by h block of RGBA8
-    // pixels at x, y.
+    // The atlases live in their textures only: clear* makes a whole atlas transparent black
+    // (no coverage), upload* writes a w by h block of pixels (RGBA8; coverage bytes) at x, y.
     void clearSprites(int size);
     void uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba);
-    // Uploads rows [y0, y1) of an atlas kept in memory.
-    void uploadGlyphs(const std::uint8_t* coverage, int size, int y0, int y1);
+    void clearGlyphs(int size);
+    void uploadGlyphRect(int x, int y, int w, int h, const std::uint8_t* coverage);
     // Draws the triangles over whatever is on the screen, in their order (one draw call per
     // run of the same mode), leaving depth, cull, blend and scissor state as it found them.
     void draw(const std::vector<UiVertex>& verts, vec2 screen);

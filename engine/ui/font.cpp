@@ -128,7 +128,6 @@ FontSet::~FontSet() = default;
 void FontSet::ensureLoaded() {
     if (impl_->loaded) return;
     impl_->loaded = true;
-    atlas_.assign(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0);
     entries_.reserve(512);
     byChar_.reserve(1024);
     if (!impl_->ft.lib) {
@@ -264,16 +263,19 @@ FontLine FontSet::line(int pixelSize, bool bold) {
     return FontLine{px * 0.8f, -px * 0.2f, px * 1.2f};
 }
 
+void FontSet::setAtlas(PutGlyph put, std::function<void()> clear) {
+    put_ = std::move(put);
+    clear_ = std::move(clear);
+}
+
 void FontSet::beginAtlasFrame() {
     if (!full_) return;
     // Out of room: start the atlas afresh; this frame draws every glyph again.
-    std::fill(atlas_.begin(), atlas_.end(), 0);
+    if (clear_) clear_();
     shelfX_ = shelfY_ = 1;
     shelfH_ = 0;
     ++generation_;
     full_ = false;
-    dirtyY0_ = 0;
-    dirtyY1_ = kAtlasSize;
 }
 
 bool FontSet::raster(int i) {
@@ -301,10 +303,12 @@ bool FontSet::raster(int i) {
         full_ = true;
         return false;
     }
+    scratch_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
-        std::memcpy(&atlas_[static_cast<std::size_t>(shelfY_ + y) * kAtlasSize + shelfX_],
+        std::memcpy(&scratch_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)],
                     bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch,
                     static_cast<std::size_t>(w));
+    if (put_ && w > 0 && h > 0) put_(shelfX_, shelfY_, w, h, scratch_.data());
     e.left = slot->bitmap_left;
     e.top = slot->bitmap_top;
     e.width = w;
@@ -312,8 +316,6 @@ bool FontSet::raster(int i) {
     e.atlasX = shelfX_;
     e.atlasY = shelfY_;
     e.rastered = generation_;
-    dirtyY0_ = std::min(dirtyY0_, shelfY_);
-    dirtyY1_ = std::max(dirtyY1_, shelfY_ + h);
     shelfX_ += w + 1;
     shelfH_ = std::max(shelfH_, h);
     return true;

@@ -4,6 +4,7 @@
 // Droid Sans Fallback for Japanese, NanumGothic for Korean), and a glyph atlas the batcher
 // uploads.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,16 +60,14 @@ class FontSet {
     FontLine line(int pixelSize, bool bold);
     const GlyphEntry& entry(int i) const { return entries_[i]; }
 
+    // The atlas lives where it is drawn from (the interface's GL texture): `put` writes a
+    // glyph's coverage (w by h bytes, rows from the top) at x, y; `clear` empties it all.
+    using PutGlyph = std::function<void(int x, int y, int w, int h, const std::uint8_t* px)>;
+    void setAtlas(PutGlyph put, std::function<void()> clear);
     // Draws the glyph into the atlas if it is not there yet. False when the atlas is full:
     // the atlas is then cleared at the next beginAtlasFrame() and glyphs drawn again.
     bool raster(int entryIndex);
     void beginAtlasFrame();
-    const std::vector<std::uint8_t>& atlas() const { return atlas_; }
-    // Rows [dirtyY0, dirtyY1) changed since the last markUploaded().
-    bool atlasDirty() const { return dirtyY1_ > dirtyY0_; }
-    int dirtyY0() const { return dirtyY0_; }
-    int dirtyY1() const { return dirtyY1_; }
-    void markUploaded() { dirtyY0_ = kAtlasSize, dirtyY1_ = 0; }
     unsigned atlasGeneration() const { return generation_; }
     std::size_t glyphCount() const { return entries_.size(); }
 
@@ -78,9 +77,10 @@ class FontSet {
     Log& log_;
     std::vector<GlyphEntry> entries_;
     std::unordered_map<std::uint64_t, int> byChar_;  // (bold, size, char) -> entry
-    std::vector<std::uint8_t> atlas_;
+    PutGlyph put_;
+    std::function<void()> clear_;
+    std::vector<std::uint8_t> scratch_;  // one glyph's coverage, rows packed
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
-    int dirtyY0_ = kAtlasSize, dirtyY1_ = 0;
     unsigned generation_ = 1;
     bool full_ = false;
 };

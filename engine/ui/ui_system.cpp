@@ -827,8 +827,11 @@ void UiSystem::render() {
         d.resetSprites();
         loadStyle(*engine_, d.style);
         d.fonts.ensureLoaded();
-        d.fonts.markUploaded();
-        d.gl.uploadGlyphs(d.fonts.atlas().data(), FontSet::kAtlasSize, 0, FontSet::kAtlasSize);
+        UiBatcher* gl = &d.gl;
+        gl->clearGlyphs(FontSet::kAtlasSize);
+        d.fonts.setAtlas([gl](int x, int y, int w, int h,
+                              const std::uint8_t* px) { gl->uploadGlyphRect(x, y, w, h, px); },
+                         [gl] { gl->clearGlyphs(FontSet::kAtlasSize); });
     }
     if (!d.slidersLoaded) {
         d.slidersLoaded = true;
@@ -1033,11 +1036,6 @@ void UiSystem::render() {
                 break;
             }
 
-    if (d.fonts.atlasDirty()) {
-        d.gl.uploadGlyphs(d.fonts.atlas().data(), FontSet::kAtlasSize, d.fonts.dirtyY0(),
-                          d.fonts.dirtyY1());
-        d.fonts.markUploaded();
-    }
     d.gl.draw(d.verts, engine_->input().screenSize());
 }
 
