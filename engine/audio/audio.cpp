@@ -92,7 +92,8 @@ std::shared_ptr<AudioClip> loadClipRecipe(const fs::path& contentDir, const std:
         const auto& pcm = clip->samples();
         bytes.resize(sizeof rate + pcm.size() * sizeof(std::int16_t));
         std::memcpy(bytes.data(), &rate, sizeof rate);
-        std::memcpy(bytes.data() + sizeof rate, pcm.data(), pcm.size() * sizeof(std::int16_t));
+        if (!pcm.empty())
+            std::memcpy(bytes.data() + sizeof rate, pcm.data(), pcm.size() * sizeof(std::int16_t));
         cache->store(cacheName, key, bytes.data(), bytes.size());
     }
     return clip;

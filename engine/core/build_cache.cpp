@@ -130,7 +130,8 @@ bool loadImage(const BuildCache& cache, std::string_view name, std::uint64_t key
     out.width = size[0];
     out.height = size[1];
     out.extra.resize(extraCount);
-    std::memcpy(out.extra.data(), bytes.data() + sizeof size, extraCount * sizeof(float));
+    if (extraCount > 0)
+        std::memcpy(out.extra.data(), bytes.data() + sizeof size, extraCount * sizeof(float));
     out.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(head), bytes.end());
     return true;
 }
@@ -141,7 +142,9 @@ void storeImage(BuildCache& cache, std::string_view name, std::uint64_t key,
     const std::int32_t size[2] = {image.width, image.height};
     std::vector<std::uint8_t> bytes(sizeof size + image.extra.size() * sizeof(float));
     std::memcpy(bytes.data(), size, sizeof size);
-    std::memcpy(bytes.data() + sizeof size, image.extra.data(), image.extra.size() * sizeof(float));
+    if (!image.extra.empty())
+        std::memcpy(bytes.data() + sizeof size, image.extra.data(),
+                    image.extra.size() * sizeof(float));
     bytes.insert(bytes.end(), image.rgba.begin(), image.rgba.end());
     cache.store(name, key, bytes.data(), bytes.size());
 }
