@@ -230,6 +230,53 @@ float Evasion::score(const Refuge& r, vec3 self, vec3 now, vec3 soon) {
     return sc;
 }
 
+// How a hunt goes if the player takes the way just found (mine_) and then keeps straight
+// away from the monster, inside the level, while the monster comes straight at them: the
+// closest it gets in the next 20 s, running from a full bar once it is near, as the
+// player does. The level's edges and corners are where such a flight ends.
+float Evasion::outcome(vec3 self, vec3 monster) const {
+    constexpr float kStep = 0.25f, kHorizon = 20, kRunSpeed = 7.0f;
+    GameObject* player = engine_.scene().findWithTag("Player");
+    const auto* c = player ? player->getComponent<FPScontroller>() : nullptr;
+    float bar = c && c->speed ? c->speed->fillAmount() : 0;
+    bool running = c && c->startRun;
+    vec2 p(self.x, self.z), q(monster.x, monster.z);
+    std::size_t k = 0;
+    float closest = glm::distance(p, q);
+    for (float t = 0; t < kHorizon; t += kStep) {
+        if (!running && bar >= 1 && glm::distance(p, q) < kRunWithin) running = true;
+        float left = (running ? kRunSpeed : kWalkSpeed) * kStep;
+        if (running) {
+            bar -= 0.1f * kStep;
+            if (bar <= 0) running = false;
+        } else {
+            bar = std::min(1.0f, bar + 0.07f * kStep);
+        }
+        while (left > 0 && k < mine_.size()) {
+            const vec2 to = vec2(mine_[k].x, mine_[k].z) - p;
+            const float l = glm::length(to);
+            if (l <= left) {
+                p += to;
+                left -= l;
+                ++k;
+            } else {
+                p += to / l * left;
+                left = 0;
+            }
+        }
+        if (left > 0) {
+            const vec2 away = p - q;
+            if (glm::length(away) > 1e-3f) p += glm::normalize(away) * left;
+            p = glm::clamp(p, lo_, hi_);  // sliding along an edge, stuck in a corner
+        }
+        const vec2 to = p - q;
+        const float l = glm::length(to);
+        if (l > 1e-3f) q += to / l * std::min(l, kMonsterSpeed * kStep);
+        closest = std::min(closest, glm::distance(p, q));
+    }
+    return closest;
+}
+
 // Where to flee a monster on open ground: straight away from it, clear of the level's edges,
 // sliding along an edge rather than into a corner.
 vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
@@ -248,10 +295,15 @@ vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
     if (glm::length(push) < 1e-3f) push = away;
     push = glm::normalize(push);
     const vec3 straight = onMesh(self + vec3(push.x, 0, push.y) * 10.0f);
-    // That way, or the nearest one beside it that the player can take.
-    // The way taken last time first, so that two ways do not take turns frame by frame.
+    // Of that way and those beside it that the player can take, the one whose chase goes
+    // best; the way taken last time is favoured, so that two ways do not take turns.
     const float ways[] = {awayTurn_, 0.0f,  30.0f,  -30.0f, 60.0f,
                           -60.0f,    90.0f, -90.0f, 120.0f, -120.0f};
+    // Between choices (four a second) the way chosen holds while it stays open.
+    const bool choose = now_ >= awayChooseAt_;
+    if (choose) awayChooseAt_ = now_ + 0.25;
+    float bestScore = -1e9f, bestDeg = 0;
+    vec3 best = straight;
     for (const float deg : ways) {
         const float a = glm::radians(deg);
         const vec2 dir(push.x * std::cos(a) - push.y * std::sin(a),
@@ -264,10 +316,19 @@ vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
             const float l = glm::length(vec2(first.x, first.z));
             if (l > 1e-3f && glm::dot(vec2(first.x, first.z) / l, blockedDir_) > 0.77f) continue;
         }
-        if (passable(self, false)) {
-            awayTurn_ = deg;
-            return goal;
+        if (!passable(self, false)) continue;
+        if (!choose && deg == awayTurn_) return goal;
+        const float sc =
+            outcome(self, monster) + (deg == awayTurn_ ? 1.0f : 0.0f) - std::abs(deg) * 0.005f;
+        if (sc > bestScore) {
+            bestScore = sc;
+            best = goal;
+            bestDeg = deg;
         }
+    }
+    if (bestScore > -1e8f) {
+        awayTurn_ = bestDeg;
+        return best;
     }
     awayTurn_ = 0;
     return straight;
