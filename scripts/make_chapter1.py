@@ -481,7 +481,8 @@ item_buttons("itemBtns2", {0: "carKey"})
 obj("hud", parent="player/ui", components=[
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}])
 for d in ("houseDoor", "hutDoor"):
-    ui_image(d + "Btn", "hud", (380, -120), [170, 170], "door", enabled=False,
+    # The button stands clear above its key hint, which keeps clear of the captions below.
+    ui_image(d + "Btn", "hud", (380, -90), [170, 170], "door", enabled=False,
              onclick=[f"#{d}/pivot:openDoor.OnClickDoor"])
     ui_text(d + "Hint", "hud", (380, -230), [240, 90], "[E]", font=76, enabled=False)
 ui_image("candyTake", "hud", (-380, -120), [170, 170], "hand", enabled=False, active=False,

@@ -386,7 +386,7 @@ obj("itemBtns", parent="player/ui", prefab="item_buttons", overrides=ovr)
 # obstacles' hint icons.
 obj("hud", parent="player/ui", components=[
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}])
-ui_image("shedDoorBtn", "hud", (380, -120), [170, 170], "door", enabled=False,
+ui_image("shedDoorBtn", "hud", (380, -90), [170, 170], "door", enabled=False,
          onclick=["#shedDoor/pivot:openDoor2.OnClickDoor"])
 ui_text("shedDoorHint", "hud", (380, -230), [240, 90], "[E]", font=76, enabled=False)
 ui_image("leverBtn", "hud", (380, -120), [170, 170], "hand", enabled=False,
