@@ -55,7 +55,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr double kOpeningSeconds = 25;  // overlay and opening, then steady play
+constexpr double kOpeningSeconds = 25;    // overlay and opening, then steady play
+constexpr double kOpeningCameraAt = 8.5;  // the overlay gone, the opening's shot on screen
 
 double ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -307,10 +308,15 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         Run run(window.get());
         run.load(c.scene);
         run.frames(30, false, true);
-        row(std::string(c.label) + ": loading overlay",
-            run.frames(std::min(frames, 240), false, true));
+        const int overlayFrames = std::min(frames, 240);
+        row(std::string(c.label) + ": loading overlay", run.frames(overlayFrames, false, true));
         shot(run, (std::string(c.file) + "_overlay").c_str());
-        run.skip(kOpeningSeconds - 270 * kDt);
+        // The opening's shot, from 8.5 s (the overlay gone) on.
+        run.skip(kOpeningCameraAt - (30 + overlayFrames) * kDt);
+        const int openingFrames = std::min(frames, 240);
+        row(std::string(c.label) + ": opening", run.frames(openingFrames, false, true));
+        shot(run, (std::string(c.file) + "_opening").c_str());
+        run.skip(kOpeningSeconds - kOpeningCameraAt - openingFrames * kDt);
         run.frames(30, true, true);
         row(std::string(c.label) + ": steady play", run.frames(frames, true, true));
         shot(run, (std::string(c.file) + "_play").c_str());

@@ -126,6 +126,11 @@ class RenderSystem : public System {
     RenderSettings settings_;
     std::unique_ptr<Gpu> gpu_;
     std::vector<Camera*> cameras_;
+    // The cameras alive, each with whether it has drawn since it came alive. One that has
+    // not draws in its second frame even under an opaque panel, so that the rasteriser
+    // compiles its shaders behind the loading screen (or the black of a cut) rather than in
+    // the first frame that shows its picture; the first frame stays quick.
+    std::vector<std::pair<const Camera*, bool>> drawnOnce_;
     std::vector<MeshRenderer*> renderers_;
     std::vector<Light*> lights_;
     std::vector<ScreenOverlay*> overlays_;

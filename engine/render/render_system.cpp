@@ -422,6 +422,7 @@ bool Graphics::readPixels(RenderTexture* src, std::vector<std::uint8_t>& rgba, i
 
 RenderSystem::RenderSystem(Engine& engine) : engine_(&engine) {
     cameras_.reserve(8);
+    drawnOnce_.reserve(8);
     renderers_.reserve(1024);
     lights_.reserve(32);
     lines_.reserve(1024);
@@ -465,6 +466,9 @@ void RenderSystem::add(Camera* c) {
 }
 void RenderSystem::remove(Camera* c) {
     removeKeepOrder(cameras_, c);
+    drawnOnce_.erase(std::remove_if(drawnOnce_.begin(), drawnOnce_.end(),
+                                    [c](const auto& d) { return d.first == c; }),
+                     drawnOnce_.end());
 }
 void RenderSystem::add(MeshRenderer* r) {
     addUnique(renderers_, r);
@@ -561,8 +565,15 @@ void RenderSystem::render() {
     // The programs are made for the first frame that draws anything, so that a game that
     // opens on a full-screen panel shows it without waiting for them.
     bool drawsAny = !hidden;
-    for (const Camera* c : cameras_)
-        if (c->targetTexture() && c->isActiveAndEnabled()) drawsAny = true;
+    const auto drawn = [&](const Camera* c) {
+        return std::find_if(drawnOnce_.begin(), drawnOnce_.end(),
+                            [c](const auto& d) { return d.first == c; });
+    };
+    for (const Camera* c : cameras_) {
+        if (!c->isActiveAndEnabled()) continue;
+        const auto d = drawn(c);
+        if (c->targetTexture() || (d != drawnOnce_.end() && !d->second)) drawsAny = true;
+    }
     if (drawsAny ? !ensureGpu() : glContextGeneration() == 0) return;
     const vec2 screen = screenSize();
     gScreenSize = screen;
@@ -596,7 +607,15 @@ void RenderSystem::render() {
     // A hook may switch cameras off; index-based so that the list may shrink meanwhile.
     for (std::size_t i = 0; i < cameras_.size(); ++i) {
         Camera* c = cameras_[i];
-        if (c->isActiveAndEnabled() && !(hidden && !c->targetTexture())) renderCamera(*c);
+        if (c->isActiveAndEnabled()) {
+            bool draw = !(hidden && !c->targetTexture());
+            const auto d = drawn(c);
+            if (d == drawnOnce_.end())
+                drawnOnce_.emplace_back(c, draw);
+            else if (!d->second)
+                draw = d->second = true;  // its second frame: it draws, seen or not
+            if (draw) renderCamera(*c);
+        }
         if (i < cameras_.size() && cameras_[i] != c) --i;  // c left the list
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

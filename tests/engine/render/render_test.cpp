@@ -178,6 +178,31 @@ TEST(Renderer, FogDarkensTheDistance) {
     EXPECT_TRUE(near(rig.at(1, 46), {0, 0, 0, 1}));
 }
 
+// Under an opaque panel the cameras that draw to the screen are left out, except that each
+// draws once, in its second frame alive, so that its shaders are ready when the panel goes.
+TEST(Renderer, UnderAnOpaquePanelACameraDrawsOnlyInItsSecondFrame) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    ASSERT_TRUE(rig.load(sceneWith(
+        box("b", {0, 0, 5}, "red") +
+        R"(, {"id": "later", "active": false, "components": [{"type": "Camera", "depth": 1}]})")));
+    bool covered = true;
+    rig.engine->interfaceCoversScreen = [&] { return covered; };
+    const auto camerasDrawn = [&] {
+        rig.frame();
+        return rig.rs->stats().cameras;
+    };
+    EXPECT_EQ(camerasDrawn(), 0);  // the first frame stays quick
+    EXPECT_EQ(camerasDrawn(), 1);
+    EXPECT_EQ(camerasDrawn(), 0);
+    rig.engine->scene().findById("later")->setActive(true);
+    EXPECT_EQ(camerasDrawn(), 0);
+    EXPECT_EQ(camerasDrawn(), 1);
+    EXPECT_EQ(camerasDrawn(), 0);
+    covered = false;
+    EXPECT_EQ(camerasDrawn(), 2);
+}
+
 TEST(Renderer, WhatTheFogHidesIsLeftOutOnlyWhereTheSkyIsTheFogColour) {
     // Fully fogged from 20 m: one box wholly beyond, one reaching back across the end.
     const std::string fog = R"({"render": {"fogColor": [0, 0, 0], "fogStart": 2, "fogEnd": 20}})";
