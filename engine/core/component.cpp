@@ -13,6 +13,7 @@ Engine& Component::engine() const { return object_->scene().engine(); }
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    hierarchyChanged();
     updateLive();
 }
 

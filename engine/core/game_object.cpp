@@ -5,6 +5,17 @@
 
 namespace nw {
 
+namespace {
+std::uint64_t hierarchyVersion_ = 0;
+}  // namespace
+
+std::uint64_t hierarchyVersion() {
+    return hierarchyVersion_;
+}
+void hierarchyChanged() {
+    ++hierarchyVersion_;
+}
+
 GameObject::GameObject(Scene& scene, std::string name)
     : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
@@ -17,6 +28,7 @@ Component& GameObject::attach(std::unique_ptr<Component> c, std::uint32_t hooks,
     ref.type_ = type;
     ref.hooks_ = hooks;
     components_.push_back(std::move(c));
+    hierarchyChanged();
     scene_->registerHooks(ref, hooks);
     // A component added to a running, active object comes alive and is created at once.
     if (scene_->running() && activeInHierarchy_) {
@@ -56,6 +68,7 @@ void GameObject::parentChanged() {
 
 // Recomputes the cached hierarchy flag of this subtree; the scene is told separately.
 void GameObject::refreshActive(bool parentActive) {
+    hierarchyChanged();
     activeInHierarchy_ = activeSelf_ && parentActive && !destroyed_;
     for (Transform* ch : transform_.children()) ch->gameObject().refreshActive(activeInHierarchy_);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,13 @@
 namespace nw {
 
 class Scene;
+
+// Changes whenever the shape of any scene's hierarchy may have changed: an object made,
+// destroyed, re-parented, activated or deactivated, a component added, switched on or off.
+// Caches of what is laid out where (the interface's layout) keep it to know they still hold.
+// One count for every engine in the process: another engine's change only costs a rebuild.
+std::uint64_t hierarchyVersion();
+void hierarchyChanged();
 
 // An object of the loaded scene: a name, a tag, an own active flag, a transform and its
 // components. It is active in the scene only when it and every ancestor are active.
@@ -69,7 +77,10 @@ class GameObject {
 
     // For the scene loader: the own flag as the file says, before the scene runs, and the
     // hierarchy flags recomputed from a root once every parent is set.
-    void initActiveSelf(bool on) { activeSelf_ = on; }
+    void initActiveSelf(bool on) {
+        activeSelf_ = on;
+        hierarchyChanged();
+    }
     void refreshHierarchy() { refreshActive(true); }
     // For the scene loader: the id the file gives the object (prefab objects: "inst/id").
     void setId(std::string id) { id_ = std::move(id); }

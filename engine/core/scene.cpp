@@ -22,6 +22,7 @@ Scene::~Scene() {
 GameObject& Scene::createObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& obj = *objects_.back();
+    hierarchyChanged();
     obj.activeInHierarchy_ = true;
     if (parent) {
         obj.transform_.parent_ = parent;
@@ -153,6 +154,7 @@ void Scene::endFrame() {
             o->destroyed_ = true;
             doomed.push_back(o);
         }
+        if (!doomed.empty()) hierarchyChanged();
         for (GameObject* o : doomed) {
             o->activeInHierarchy_ = false;
             for (auto& c : o->components_) c->updateLive();
@@ -184,6 +186,7 @@ void Scene::endFrame() {
 
 void Scene::unload() {
     if (objects_.empty()) return;
+    hierarchyChanged();
     const bool wasRunning = running_;
     running_ = false;
     if (wasRunning)

@@ -122,6 +122,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    hierarchyChanged();
     if (keepWorld) {
         setPosition(wp);
         setRotation(wr);

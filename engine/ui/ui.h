@@ -387,7 +387,12 @@ class UiSystem : public System {
     struct Press;
     struct Draw;
     void layoutCanvas(Canvas& c, int canvasIndex);
-    void layoutNode(GameObject& o, const UiRect& parentRef, float scale, int depth);
+    void layoutNode(GameObject& o, const UiRect& parentRef, float scale, int depth,
+                    std::size_t parent);
+    // The rectangles of the nodes laid out last, worked out again (the hierarchy is the same).
+    void relayout(vec2 screen);
+    static void tellElements(const GameObject& o, const UiRect& rect, float scale,
+                             Image** firstImage);
     const Node* topAt(vec2 p) const;
     void layoutText(Text& t, const UiRect& r, float scale);
     void navigate();
@@ -400,6 +405,9 @@ class UiSystem : public System {
 
     Engine* engine_;
     unsigned long long laidOutForDrawing_ = ~0ull;  // frame whose drawing layout is done
+    // The hierarchy version and screen size nodes_ was built for (none: build it again).
+    std::optional<std::uint64_t> laidHierarchy_;
+    vec2 laidScreen_{0, 0};
     struct Watch {
         bool shown = false;
         float alpha = 0;

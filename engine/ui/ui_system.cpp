@@ -20,6 +20,13 @@ struct UiSystem::Node {
     Image* image = nullptr;  // the first Image on the object
     bool hidden = false;     // its Image is disabled
     bool catches = false;
+    // What a layout over the same hierarchy needs to place the node again.
+    bool hook = false;                  // an enabled component with pointer hooks
+    std::size_t parent = kNoParent;     // index of the parent's node; none for a canvas
+    const Canvas* canvas = nullptr;     // for a canvas's own node
+    const RectTransform* rt = nullptr;  // where it is placed in the parent (none: fills it)
+    UiRect ref;                         // reference pixels
+    static constexpr std::size_t kNoParent = ~std::size_t(0);
 };
 
 struct UiSystem::Press {
@@ -166,9 +173,11 @@ void UiSystem::releaseGraphics() {
 
 void UiSystem::addCanvas(Canvas* c) {
     if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+    laidHierarchy_.reset();
 }
 void UiSystem::removeCanvas(Canvas* c) {
     canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), c), canvases_.end());
+    laidHierarchy_.reset();
 }
 
 void UiSystem::addFocusGroup(FocusGroup* g) {
@@ -184,6 +193,7 @@ void UiSystem::removeFocusGroup(FocusGroup* g) {
 
 void UiSystem::sceneLoaded(Scene&) {
     nodes_.clear();
+    laidHierarchy_.reset();
     presses_.clear();
     members_.clear();
     focus_ = nullptr;
@@ -191,6 +201,7 @@ void UiSystem::sceneLoaded(Scene&) {
 }
 void UiSystem::sceneUnloading(Scene&) {
     nodes_.clear();
+    laidHierarchy_.reset();
     presses_.clear();
     canvases_.clear();
     watched_.clear();  // the next scene's widgets are new, whatever their ids
@@ -281,18 +292,34 @@ bool nestedCanvas(const Canvas& c) {
 }  // namespace
 
 void UiSystem::layout() {
-    nodes_.clear();
     const vec2 screen = engine_->input().screenSize();
-    if (!(screen.x > 0 && screen.y > 0)) return;
+    if (!(screen.x > 0 && screen.y > 0)) {
+        nodes_.clear();
+        laidHierarchy_.reset();
+        return;
+    }
     // Insertion sort: stable, and no allocation.
+    bool reordered = false;
     for (std::size_t i = 1; i < canvases_.size(); ++i)
-        for (std::size_t j = i; j > 0 && canvases_[j - 1]->sortOrder > canvases_[j]->sortOrder; --j)
+        for (std::size_t j = i; j > 0 && canvases_[j - 1]->sortOrder > canvases_[j]->sortOrder;
+             --j) {
             std::swap(canvases_[j - 1], canvases_[j]);
+            reordered = true;
+        }
+    // Over the same hierarchy on the same screen the nodes are the same: only the rectangles
+    // (sizes, anchors, offsets, scales) and what catches the pointer are worked out again.
+    if (!reordered && laidHierarchy_ == hierarchyVersion() && laidScreen_ == screen) {
+        relayout(screen);
+        return;
+    }
+    nodes_.clear();
     for (std::size_t i = 0; i < canvases_.size(); ++i) {
         Canvas& c = *canvases_[i];
         if (!c.isActiveAndEnabled() || nestedCanvas(c)) continue;
         layoutCanvas(c, static_cast<int>(i));
     }
+    laidHierarchy_ = hierarchyVersion();
+    laidScreen_ = screen;
 }
 
 void UiSystem::layoutCanvas(Canvas& c, int) {
@@ -300,33 +327,68 @@ void UiSystem::layoutCanvas(Canvas& c, int) {
     const float scale = canvasScaleFor(c, screen);
     UiRect ref;
     ref.max = vec2(screen.x / scale, screen.y / scale);
-    layoutNode(c.gameObject(), ref, scale, 0);
+    const std::size_t at = nodes_.size();
+    layoutNode(c.gameObject(), ref, scale, 0, Node::kNoParent);
+    if (nodes_.size() > at) nodes_[at].canvas = &c;
 }
 
-void UiSystem::layoutNode(GameObject& o, const UiRect& parentRef, float scale, int depth) {
+// Every interface element of the object learns its rectangle and scale.
+void UiSystem::tellElements(const GameObject& o, const UiRect& rect, float scale,
+                            Image** firstImage) {
+    for (const auto& c : o.components())
+        if (auto* e = asElement(c.get())) {
+            e->screenRect_ = rect;
+            e->canvasScale_ = scale;
+            if (firstImage && e->uiKind() == UiElement::Kind::Image && !*firstImage)
+                *firstImage = static_cast<Image*>(e);
+        }
+}
+
+void UiSystem::layoutNode(GameObject& o, const UiRect& parentRef, float scale, int depth,
+                          std::size_t parent) {
     if (!o.activeInHierarchy()) return;
     UiRect ref = parentRef;
-    if (depth > 0)
-        if (const RectTransform* rt = rectOf(o)) ref = place(*rt, parentRef);
     Node n;
+    if (depth > 0)
+        if ((n.rt = rectOf(o))) ref = place(*n.rt, parentRef);
     n.obj = &o;
+    n.ref = ref;
+    n.parent = parent;
     n.rect = UiRect{ref.min * scale, ref.max * scale};
     n.scale = scale;
     n.depth = depth;
-    bool hook = false;
-    for (const auto& c : o.components()) {
-        if (auto* e = asElement(c.get())) {
-            e->screenRect_ = n.rect;
-            e->canvasScale_ = scale;
-            if (e->uiKind() == UiElement::Kind::Image && !n.image) n.image = static_cast<Image*>(e);
-        }
-        if ((c->hooks() & kHookPointer) && c->isActiveAndEnabled()) hook = true;
-    }
+    tellElements(o, n.rect, scale, &n.image);
+    for (const auto& c : o.components())
+        if ((c->hooks() & kHookPointer) && c->isActiveAndEnabled()) n.hook = true;
     n.hidden = n.image && !n.image->enabled();
-    n.catches = !n.hidden && (hook || (n.image && n.image->raycastTarget()));
+    n.catches = !n.hidden && (n.hook || (n.image && n.image->raycastTarget()));
+    const std::size_t at = nodes_.size();
     nodes_.push_back(n);
     for (Transform* ch : o.transform().children())
-        layoutNode(ch->gameObject(), ref, scale, depth + 1);
+        layoutNode(ch->gameObject(), ref, scale, depth + 1, at);
+}
+
+void UiSystem::relayout(vec2 screen) {
+    for (Node& n : nodes_) {
+        UiRect ref;
+        float scale = 1;
+        if (n.parent == Node::kNoParent) {
+            scale = canvasScaleFor(*n.canvas, screen);
+            ref.max = vec2(screen.x / scale, screen.y / scale);
+        } else {
+            const Node& p = nodes_[n.parent];
+            scale = p.scale;
+            ref = n.rt ? place(*n.rt, p.ref) : p.ref;
+        }
+        n.ref = ref;
+        const UiRect rect{ref.min * scale, ref.max * scale};
+        if (!(rect == n.rect) || scale != n.scale) {
+            n.rect = rect;
+            n.scale = scale;
+            tellElements(*n.obj, rect, scale, nullptr);
+        }
+        n.catches = !n.hidden && (n.hook || (n.image && n.image->raycastTarget()));
+    }
 }
 
 std::optional<UiRect> UiSystem::screenRect(const GameObject& obj) const {

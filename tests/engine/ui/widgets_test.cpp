@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "engine/core/input_script.h"
 #include "ui_fixture.h"
@@ -372,6 +374,88 @@ TEST_F(UiTest, WidgetListingGivesDrawOrderAndWhatCatches) {
     EXPECT_FALSE(list[2].catches);
     EXPECT_NE(ui->describeWidgets().find("    b #b [RectTransform Text]"), std::string::npos)
         << ui->describeWidgets();
+}
+
+// The layout is kept from frame to frame while the hierarchy stays as it is; every edit a
+// game makes between frames must still show in the next frame's layout.
+TEST_F(UiTest, TheLayoutFollowsEveryEditBetweenFrames) {
+    load({canvasObject("back", 0), canvasObject("front", 1),
+          widget("a", "back", {0, 0}, {400, 300}, json::array({{{"type", "Image"}}})),
+          widget("b", "a", {10, 20}, {100, 100}, json::array({{{"type", "Image"}}})),
+          widget("c", "b", {5, 5}, {20, 20}), widget("d", "front", {-300, 0}, {50, 50})});
+    GameObject* made = nullptr;
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        const char* order;  // ids in draw order, then what catches
+    } cases[] = {
+        {"nothing", [] {}, "back a b c front d"},
+        {"moved",
+         [&] {
+             obj("b").transform().setLocalPosition({-50, 7, 0});
+         },
+         "back a b c front d"},
+        {"scaled",
+         [&] {
+             obj("a").transform().setLocalScale({2, 0.5f, 1});
+         },
+         "back a b c front d"},
+        {"resized",
+         [&] {
+             get<RectTransform>("a").sizeDelta = {10, 900};
+         },
+         "back a b c front d"},
+        {"anchored",
+         [&] {
+             auto& rt = get<RectTransform>("b");
+             rt.anchorMin = {0, 0}, rt.anchorMax = {1, 0.5f}, rt.pivot = {0, 1};
+         },
+         "back a b c front d"},
+        {"reference",
+         [&] {
+             get<Canvas>("back").referenceResolution = {800, 600};
+         },
+         "back a b c front d"},
+        {"screen", [&] { setScreen(1280, 720); }, "back a b c front d"},
+        {"catches", [&] { get<Image>("b").setRaycastTarget(true); }, "back a b c front d | b"},
+        {"hidden", [&] { get<Image>("b").setEnabled(false); }, "back a b c front d"},
+        {"deactivated", [&] { obj("b").setActive(false); }, "back a front d"},
+        {"activated", [&] { obj("b").setActive(true); }, "back a b c front d"},
+        {"reparented", [&] { obj("c").transform().setParent(&obj("d").transform(), false); },
+         "back a b front d c"},
+        {"sorted", [&] { get<Canvas>("front").sortOrder = -1; }, "front d c back a b"},
+        {"made",
+         [&] {
+             made = &engine.scene().createObject("e", &obj("a").transform());
+             made->addComponent<RectTransform>().sizeDelta = {30, 30};
+         },
+         "front d c back a b e"},
+        {"destroyed", [&] { engine.scene().destroy(obj("b")); }, "front d c back a e"},
+        {"canvas off", [&] { get<Canvas>("front").setEnabled(false); }, "back a e"},
+    };
+    for (const auto& k : cases) {
+        k.edit();
+        frame();
+        ui->layout();  // as the next frame begins: after the frame's end freed what went
+        std::string order, catches;
+        for (const WidgetInfo& w : ui->widgets()) {
+            const std::string id = w.object == made ? "e" : w.id;
+            order += (order.empty() ? "" : " ") + id;
+            if (w.catches) catches += " " + id;
+            // The kept layout agrees with a rectangle worked out from scratch, and so does
+            // what every element of the object was told.
+            const auto fresh = ui->screenRect(*w.object);
+            ASSERT_TRUE(fresh) << k.what << ": " << id;
+            EXPECT_EQ(w.rect, *fresh) << k.what << ": " << id;
+            for (const auto& c : w.object->components()) {
+                if (const auto* e = dynamic_cast<const UiElement*>(c.get())) {
+                    EXPECT_EQ(e->screenRect(), *fresh) << k.what << ": " << id;
+                }
+            }
+        }
+        if (!catches.empty()) order += " |" + catches;
+        EXPECT_EQ(order, k.order) << k.what;
+    }
 }
 
 // --- Image and slider -------------------------------------------------------------------
