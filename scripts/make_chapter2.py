@@ -334,6 +334,15 @@ MODELS = {  # (primitive, position, scale, material, rotation) in the item's own
     "canister": [("box", (0, 0, 0), (0.35, 0.45, 0.2), "itemRed"), ("cylinder", (0.1, 0.27, 0), (0.06, 0.05, 0.06), "black"),
                  ("box", (-0.05, 0.25, 0), (0.16, 0.04, 0.04), "black")],
 }
+# A small bright part on each, as in chapter one, so that a dropped or thrown item stays
+# findable in the grass at night (the shovel's at its 1/20 size).
+GLINTS = {
+    "crank": ("box", (0, 0.021, -0.15), (0.025, 0.004, 0.2), "itemGlint"),
+    "shears": ("box", (0, 0.016, -0.14), (0.05, 0.004, 0.08), "itemGlint"),
+    "key2": ("cylinder", (0, 0.011, -0.08), (0.045, 0.004, 0.045), "itemGlint"),
+    "shovel": ("box", (0, 0.0011, -0.03), (0.009, 0.0002, 0.01), "itemGlint"),
+    "canister": ("box", (0, 0.05, -0.101), (0.3, 0.05, 0.004), "itemGlint"),
+}
 for iid, (ctype, sprite, parent, pos, own, size, radius, kinematic) in ITEMS.items():
     slot = SLOTS[iid]
     comp = {"type": ctype, "player": "#player/hand", "take": f"#itemBtns/take{slot}:Image",
@@ -352,7 +361,7 @@ for iid, (ctype, sprite, parent, pos, own, size, radius, kinematic) in ITEMS.ite
             {"type": "SphereCollider", "isTrigger": True, "radius": radius},
             {"type": "AudioSource", "clip": "asset:clip/take"},
             comp])
-    for k, part in enumerate(MODELS[iid]):
+    for k, part in enumerate(MODELS[iid] + [GLINTS[iid]]):
         kind, ppos, pscale, pmat = part[:4]
         visual(f"{iid}_model{k}", iid, kind, pmat, pos=ppos, scale=pscale, rot=part[4] if len(part) > 4 else None)
 
