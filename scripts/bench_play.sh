@@ -76,4 +76,47 @@ if [ -n "${DISPLAY:-}" ]; then
         python3 -c "print('%-26s %10.2f %10.0f %14.0f' % ('vsync $vsync', ($t1 - $t0) / 100 / 16, $frames / 20, $rss / 1024))"
         rm -rf "$data"
     done
+
+    # Resident memory as a player has it: the menu past its intro, and each chapter, sampled
+    # 18 s in; and a cold start: a fresh process over an empty data folder, from launch to
+    # its exit after the first menu frame (so the figure includes the exit).
+    echo
+    echo "== a real window on $DISPLAY: resident memory 18 s in, and cold start (best of $RUNS)"
+    printf "%-26s %14s\n" "" "resident MB"
+    printf "0.5 key return down\n0.6 key return up\n" >"${TMPDIR:-/tmp}/nw_bench_intro.txt"
+    for what in "menu:test 1" "chapter one:test 2" "chapter two:test 3"; do
+        label=${what%%:*} scene=${what#*:} best=
+        for _ in $(seq "$RUNS"); do
+            data=$(mktemp -d)
+            extra=()
+            [ "$scene" = "test 1" ] && extra=(--input "${TMPDIR:-/tmp}/nw_bench_intro.txt")
+            "$GAME" --scene "$scene" --seconds 20 --peaceful --data-dir "$data" "${extra[@]}" \
+                >/dev/null 2>&1 &
+            pid=$!
+            sleep 18
+            rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+            wait "$pid"
+            rm -rf "$data"
+            [ -z "$best" ] || [ "$rss" -lt "$best" ] && best=$rss
+        done
+        python3 -c "print('%-26s %14.0f' % ('$label', $best / 1024))"
+    done
+    rm -f "${TMPDIR:-/tmp}/nw_bench_intro.txt"
+    printf "%-26s %10s %10s\n" "cold start" "min ms" "median ms"
+    for pin in "" "$PAIR"; do
+        times=$(for _ in $(seq $((RUNS * 3))); do
+            data=$(mktemp -d)
+            t0=$(date +%s%N)
+            if [ -n "$pin" ]; then taskset -c "$pin" "$GAME" --frames 1 --data-dir "$data"; else
+                "$GAME" --frames 1 --data-dir "$data"; fi >/dev/null 2>&1
+            echo $((($(date +%s%N) - t0) / 1000))
+            rm -rf "$data"
+        done)
+        python3 - "${pin:-all cores}" $times <<'EOF2'
+import statistics, sys
+t = [int(x) / 1000 for x in sys.argv[2:]]
+label = "to exit, " + ("pinned to " + sys.argv[1] if sys.argv[1] != "all cores" else "all cores")
+print("%-26s %10.1f %10.1f" % (label, min(t), statistics.median(t)))
+EOF2
+    done
 fi
