@@ -9,7 +9,6 @@
 #include "engine/nav/navigation.h"
 #include "engine/physics/colliders.h"
 #include "engine/physics/physics.h"
-#include "game/player/FPScontroller.h"
 #include "game/player/SitScript.h"
 #include "game/player/crimmer_script.h"
 #include "game/threats/Ai_Sirenna.h"
@@ -148,46 +147,11 @@ bool Evasion::danger(vec3 self, vec3 eye) const {
     return (inFront || d < kSeeAround) && inSight(eye, head);
 }
 
-// Whether the player gets along the way just found (mine_, from `from`) standing up: the way
-// is the monster's, and what its mesh lets through (crates, a chained gate, a deck low
-// enough to walk under at its height) can stop a player a metre taller. `low`: only at knee
-// height, for a hiding place crouched into.
-bool Evasion::passable(vec3 from, bool low) const {
-    auto* physics = physicsOf(engine_);
-    if (!physics) return true;
-    vec3 a = from;
-    for (const vec3& c : mine_) {
-        vec3 d = c - a;
-        const float len = glm::length(d);
-        if (len > 0.3f) {
-            d /= len;
-            // Knee height beside the middle too (a crate the way brushes), then the deck and
-            // roof heights a standing player meets.
-            const vec3 side = glm::length(vec2(d.x, d.z)) > 1e-3f
-                                  ? glm::normalize(vec3(-d.z, 0, d.x)) * 0.35f
-                                  : vec3(0);
-            const vec3 starts[] = {vec3(0, 0.4f, 0), vec3(0, 0.4f, 0) + side,
-                                   vec3(0, 0.4f, 0) - side, vec3(0, 2.3f, 0), vec3(0, 2.9f, 0)};
-            // Both ways: a corner of the way can lie inside what shuts it (a closed door's
-            // leaf across the doorway), and a ray does not hit what it starts in.
-            for (const vec3& s : starts) {
-                if (low && s.y > 1) break;
-                RaycastHit hit;
-                if (physics->raycast(a + s, d, len, hit) && hit.distance < len - 0.2f) return false;
-                // (Short of the first corner's start: that is the player's own body.)
-                const float back = &c == &mine_.front() ? len - 0.7f : len - 0.2f;
-                if (back > 0 && physics->raycast(c + s, -d, back, hit)) return false;
-            }
-        }
-        a = c;
-    }
-    return true;
-}
-
 // How good a refuge is against a monster now at `now`, soon at `soon`: how far the monster
 // still is from it when the player gets there (its way round what is in between counted),
 // better out of its sight or in a hiding place, worse in a corner by the level's edge. Below
-// -1e8: no good (the way there stops the player, or passes where the monster can be first).
+// -1e8: no good (the way there passes where the monster can be first, or sets off the way
+// the player just got stuck).
 float Evasion::score(const Refuge& r, vec3 self, vec3 now, vec3 soon) {
     constexpr float kNone = -1e9f;
     const float d = flat(self, now);
@@ -216,7 +180,6 @@ float Evasion::score(const Refuge& r, vec3 self, vec3 now, vec3 soon) {
         along += seg;
         a = c;
     }
-    if (!passable(self, r.hiding)) return kNone;
     float theirs = pathLength(soon, r.at);
     if (theirs < 0) theirs = 200;  // it cannot get there at all
     const float t = mine / kWalkSpeed;
@@ -228,53 +191,6 @@ float Evasion::score(const Refuge& r, vec3 self, vec3 now, vec3 soon) {
                (hidden ? 8.0f : 0.0f);
     if (&r == refuge_) sc += 3;  // keep to the way chosen: dithering gets caught
     return sc;
-}
-
-// How a hunt goes if the player takes the way just found (mine_) and then keeps straight
-// away from the monster, inside the level, while the monster comes straight at them: the
-// closest it gets in the next 20 s, running from a full bar once it is near, as the
-// player does. The level's edges and corners are where such a flight ends.
-float Evasion::outcome(vec3 self, vec3 monster) const {
-    constexpr float kStep = 0.25f, kHorizon = 20, kRunSpeed = 7.0f;
-    GameObject* player = engine_.scene().findWithTag("Player");
-    const auto* c = player ? player->getComponent<FPScontroller>() : nullptr;
-    float bar = c && c->speed ? c->speed->fillAmount() : 0;
-    bool running = c && c->startRun;
-    vec2 p(self.x, self.z), q(monster.x, monster.z);
-    std::size_t k = 0;
-    float closest = glm::distance(p, q);
-    for (float t = 0; t < kHorizon; t += kStep) {
-        if (!running && bar >= 1 && glm::distance(p, q) < kRunWithin) running = true;
-        float left = (running ? kRunSpeed : kWalkSpeed) * kStep;
-        if (running) {
-            bar -= 0.1f * kStep;
-            if (bar <= 0) running = false;
-        } else {
-            bar = std::min(1.0f, bar + 0.07f * kStep);
-        }
-        while (left > 0 && k < mine_.size()) {
-            const vec2 to = vec2(mine_[k].x, mine_[k].z) - p;
-            const float l = glm::length(to);
-            if (l <= left) {
-                p += to;
-                left -= l;
-                ++k;
-            } else {
-                p += to / l * left;
-                left = 0;
-            }
-        }
-        if (left > 0) {
-            const vec2 away = p - q;
-            if (glm::length(away) > 1e-3f) p += glm::normalize(away) * left;
-            p = glm::clamp(p, lo_, hi_);  // sliding along an edge, stuck in a corner
-        }
-        const vec2 to = p - q;
-        const float l = glm::length(to);
-        if (l > 1e-3f) q += to / l * std::min(l, kMonsterSpeed * kStep);
-        closest = std::min(closest, glm::distance(p, q));
-    }
-    return closest;
 }
 
 // Where to flee a monster on open ground: straight away from it, clear of the level's edges,
@@ -294,44 +210,7 @@ vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
     }
     if (glm::length(push) < 1e-3f) push = away;
     push = glm::normalize(push);
-    const vec3 straight = onMesh(self + vec3(push.x, 0, push.y) * 10.0f);
-    // Of that way and those beside it that the player can take, the one whose chase goes
-    // best; the way taken last time is favoured, so that two ways do not take turns.
-    const float ways[] = {awayTurn_, 0.0f,  30.0f,  -30.0f, 60.0f,
-                          -60.0f,    90.0f, -90.0f, 120.0f, -120.0f};
-    // Between choices (four a second) the way chosen holds while it stays open.
-    const bool choose = now_ >= awayChooseAt_;
-    if (choose) awayChooseAt_ = now_ + 0.25;
-    float bestScore = -1e9f, bestDeg = 0;
-    vec3 best = straight;
-    for (const float deg : ways) {
-        const float a = glm::radians(deg);
-        const vec2 dir(push.x * std::cos(a) - push.y * std::sin(a),
-                       push.x * std::sin(a) + push.y * std::cos(a));
-        const vec3 goal = onMesh(self + vec3(dir.x, 0, dir.y) * 10.0f);
-        if (flat(goal, self) < 3 || pathLength(self, goal) < 0) continue;
-        mine_ = corners_;
-        if (!mine_.empty() && now_ < blockedUntil_ && flat(self, blockedAt_) < 3) {
-            const vec3 first = mine_.front() - self;
-            const float l = glm::length(vec2(first.x, first.z));
-            if (l > 1e-3f && glm::dot(vec2(first.x, first.z) / l, blockedDir_) > 0.77f) continue;
-        }
-        if (!passable(self, false)) continue;
-        if (!choose && deg == awayTurn_) return goal;
-        const float sc =
-            outcome(self, monster) + (deg == awayTurn_ ? 1.0f : 0.0f) - std::abs(deg) * 0.005f;
-        if (sc > bestScore) {
-            bestScore = sc;
-            best = goal;
-            bestDeg = deg;
-        }
-    }
-    if (bestScore > -1e8f) {
-        awayTurn_ = bestDeg;
-        return best;
-    }
-    awayTurn_ = 0;
-    return straight;
+    return onMesh(self + vec3(push.x, 0, push.y) * 10.0f);
 }
 
 vec3 Evasion::onMesh(vec3 p) const {

@@ -52,8 +52,6 @@ class Evasion {
     bool hunted(vec3 self) const;
     bool chooseRefuge(vec3 self);
     float score(const Refuge& r, vec3 self, vec3 now, vec3 soon);
-    bool passable(vec3 from, bool low) const;
-    float outcome(vec3 self, vec3 monster) const;
     vec3 awayFrom(vec3 self, vec3 monster);
     vec3 onMesh(vec3 p) const;
     const Refuge* nearestSafeZone(vec3 self) const;
@@ -69,8 +67,6 @@ class Evasion {
     std::vector<std::pair<float, const Refuge*>> shortlist_;
     vec2 lo_{0}, hi_{0};  // the level's extent
     float turn_ = 1;      // which side a flight pushed back at the monster goes round
-    float awayTurn_ = 0;  // degrees off straight away that the last flight took
-    double awayChooseAt_ = 0;
     Mode mode_ = Mode::Calm;
     const Refuge* refuge_ = nullptr;
     double now_ = 0;  // game time of this frame
