@@ -87,6 +87,7 @@ class Collider : public Component {
     friend class CharacterController;
 
     PhysicsSystem* system_ = nullptr;
+    const Transform* transform_ = nullptr;       // its object's, kept while registered
     std::uint64_t id_ = 0;                       // registration order, for stable event order
     Rigidbody* body_ = nullptr;                  // owning body
     const Transform* lastParent_ = nullptr;      // ownership is re-checked when it changes

@@ -309,6 +309,7 @@ bool PhysicsSystem::buildShape(Collider& c, vec3 scale) {
 void PhysicsSystem::addCollider(Collider& c) {
     if (c.system_) return;
     c.system_ = this;
+    c.transform_ = &c.transform();
     c.id_ = nextId_++;
     c.shapeDirty_ = true;
     c.lastParent_ = c.transform().parent();
@@ -662,15 +663,15 @@ bool PhysicsSystem::blocks(const btCollisionObject* self, const btCollisionObjec
 // --- The step --------------------------------------------------------------------------
 
 bool PhysicsSystem::mayHaveMoved(const Collider& c) {
-    return c.shapeDirty_ || c.transform().version() != c.lastVersion_;
+    return c.shapeDirty_ || c.transform_->version() != c.lastVersion_;
 }
 
 void PhysicsSystem::syncStandalone(Collider& c, bool force) {
     // Most colliders stand still: an unchanged transform version says so without a look at
     // the matrix.
-    const std::uint64_t version = c.transform().version();
+    const std::uint64_t version = c.transform_->version();
     if (!force && !c.shapeDirty_ && version == c.lastVersion_) return;
-    const glm::mat4 m = c.transform().localToWorld();
+    const glm::mat4 m = c.transform_->localToWorld();
     if (!force && mat4Equal(m, c.lastWorld_) && !c.shapeDirty_) {
         c.lastVersion_ = version;
         return;
@@ -730,7 +731,7 @@ void PhysicsSystem::syncBefore() {
     toSync_.reserve(colliders_.size());  // grows with the scene's colliders, never in play
     for (Collider* c : colliders_) {
         if (c->isTrigger != c->builtTrigger_ || c->paramsChanged() ||
-            c->transform().parent() != c->lastParent_)
+            c->transform_->parent() != c->lastParent_)
             followChanges(c);
         if (standalone(*c, c->body_) && mayHaveMoved(*c)) toSync_.push_back(c);
     }
