@@ -100,7 +100,7 @@ Captions::Shown* Captions::slotFor(CaptionKind kind) {
 void Captions::soundStarted(const AudioSource& source, const AudioClip& clip) {
     CaptionKind kind;
     if (!kindOf(clip, kind)) return;
-    if (engine().settings().getInt(kSettingKey, 1) == 0) return;
+    if (engine().settings().getInt(kSettingKey, 0) == 0) return;
     if (isSiren(kind) && audio_)
         kind = sirenSide(audio_->listenerPosition(), audio_->listenerRotation(),
                          source.transform().position());

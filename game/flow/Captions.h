@@ -1,8 +1,8 @@
 #pragma once
 // Captions for the sounds that carry the game, for players who cannot hear them: when the
-// stored setting "captions" is not 0 (on when absent), a short line in the player's language shows
-// at the bottom of the screen as one of the listed clips starts, stays while it plays (at least
-// `hold` seconds) and then fades out in `fade` seconds. The siren's caption says the side it comes
+// stored setting "captions" is 1, a short line in the player's language shows at the bottom
+// of the screen as one of the listed clips starts, stays while it plays (at least `hold`
+// seconds) and then fades out in `fade` seconds. The siren's caption says the side it comes
 // from, relative to the view, and follows it while the siren sounds. A sound that starts
 // again while its caption shows keeps the line up instead of adding one; the newest line is
 // at the bottom.
@@ -24,7 +24,7 @@ class Text;
 
 class Captions : public Component, public SoundStartObserver {
   public:
-    static constexpr const char* kSettingKey = "captions";  // int: 1 on (when absent), 0 off
+    static constexpr const char* kSettingKey = "captions";  // int: 1 on, 0 off (default)
     static constexpr std::size_t kMaxLines = 4;
 
     // Which clips each caption is for (scene-authored).

@@ -80,7 +80,7 @@ void menuSettings::back() {
 }
 
 void menuSettings::switchCaptions() {
-    switchKey(kCaptionsKey, 1);
+    switchKey(kCaptionsKey, 0);
 }
 
 void menuSettings::switchVsync() {
@@ -97,7 +97,7 @@ void menuSettings::switchKey(const char* key, int fallback) {
 
 void menuSettings::showSwitches() {
     const Settings& s = engine().settings();
-    if (captionsValue) captionsValue->setText(s.getInt(kCaptionsKey, 1) != 0 ? on_ : off_);
+    if (captionsValue) captionsValue->setText(s.getInt(kCaptionsKey, 0) != 0 ? on_ : off_);
     if (vsyncValue) vsyncValue->setText(s.getInt(kVsyncKey, 1) != 0 ? on_ : off_);
 }
 

@@ -16,7 +16,7 @@ struct SettingsTexts;
 
 class menuSettings : public Component {
   public:
-    static constexpr const char* kCaptionsKey = "captions";  // int: 1 on (when absent), 0 off
+    static constexpr const char* kCaptionsKey = "captions";  // int: 1 on, 0 off (default)
     static constexpr const char* kVsyncKey = "vsync";        // int: 1 on (default), 0 off
 
     GameObject* SettingsPanel = nullptr;  // the panel; authored inactive

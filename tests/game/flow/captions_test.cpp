@@ -12,7 +12,7 @@ class CaptionsTest : public ::testing::Test {
   protected:
     void start(const std::string& language = "en", bool on = true) {
         e = makeEngine(language, NW_SOURCE_DIR "/content");
-        e->settings().setInt("captions", on ? 1 : 0);
+        if (on) e->settings().setInt("captions", 1);
         const json scene = {
             {"objects",
              json::array({

@@ -36,7 +36,6 @@ TEST(MenuSettings, SettingsOpensThePanelWhereADragSetsAndStoresTheViewSpeed) {
     ASSERT_TRUE(tap(*e, "settingButton"));
     ASSERT_TRUE(obj(*e, "settingsPanel").activeSelf());
     EXPECT_EQ(textOf(*e, "speedNumber"), "5");
-    EXPECT_EQ(textOf(*e, "captionsState"), "On") << "captions are on until switched off";
 
     // Drag the handle to the slider's left end: the raw value is stored, "1" is shown.
     const UiRect r = *e->system<UiSystem>()->screenRect(obj(*e, "speedSlider"));
