@@ -222,6 +222,9 @@ vec3 CharacterController::depenetrate(vec3 pos, unsigned& flags) const {
     return pos;
 }
 
+// How far a slide leans away from the surface it follows (as a slope: 1 cm a metre).
+constexpr float kLeaveSurface = 0.01f;
+
 // One pass of collide and slide. The side pass treats surfaces steeper than the slope
 // limit as upright walls, so that they are not climbed; the down pass stops on walkable
 // ground and slides down anything steeper; the up pass stops at the first ceiling.
@@ -270,23 +273,32 @@ vec3 CharacterController::slide(vec3 pos, vec3 motion, Pass pass, float feetY,
         pos += dir * travel;
         if (pass == Pass::Up || (pass == Pass::Down && ground)) break;
         remaining = dir * (d - travel);
-        // Slide along this plane, and along the crease where it meets an earlier one.
-        remaining -= n * std::min(glm::dot(remaining, n), 0.0f);
-        if (np < 4) planes[np++] = n;
-        for (int i = 0; i + 1 < np; ++i) {
-            if (glm::dot(remaining, planes[i]) >= -1e-6f) continue;
+        // Slide along this plane, and along the crease where it meets an earlier one. The
+        // slid motion leans a little away from the plane: a capsule already touching it
+        // (closer than the skin, as after grazing an edge) would otherwise be met by the
+        // same surface at once, along its own tangent, and stop dead; leaning away, it also
+        // wins its skin back.
+        const float into = glm::dot(remaining, n);
+        if (into < 0) {
+            remaining -= n * into;
+            remaining += n * (kLeaveSurface * glm::length(remaining));
+        }
+        // Planes met before (not this one again) may bar the slid motion: then go along
+        // the crease between the two, or nowhere where a third bars that too.
+        auto other = [&](int i) { return glm::dot(planes[i], n) < 0.999f; };
+        for (int i = 0; i < np; ++i) {
+            if (!other(i) || glm::dot(remaining, planes[i]) >= -1e-6f) continue;
             vec3 crease = glm::cross(planes[i], n);
             const float cl = glm::length(crease);
-            if (cl < 1e-4f) {
-                remaining = vec3(0);
-                break;
-            }
-            crease /= cl;
-            remaining = crease * glm::dot(crease, remaining);
-            for (int j = 0; j + 1 < np; ++j)
-                if (j != i && glm::dot(remaining, planes[j]) < -1e-6f) remaining = vec3(0);
+            remaining = cl < 1e-4f ? vec3(0) : crease * (glm::dot(crease, remaining) / (cl * cl));
+            for (int j = 0; j < np; ++j)
+                if (j != i && other(j) && glm::dot(remaining, planes[j]) < -1e-6f)
+                    remaining = vec3(0);
             break;
         }
+        bool known = false;
+        for (int i = 0; i < np; ++i) known = known || !other(i);
+        if (!known && np < 4) planes[np++] = n;
         // Never back against the wanted motion: that is how corners make a body shake.
         if (glm::dot(remaining, motion) <= 0) break;
     }

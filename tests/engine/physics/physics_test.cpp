@@ -626,5 +626,135 @@ TEST_F(Controller, RefusesNonFiniteMoves) {
     EXPECT_EQ(e.log().warnings().size(), 2u);
 }
 
+// How far the capsule keeps clear of upright boxes (negative: inside one), in each box's
+// own frame; box edges are rounded by the 4 cm collision margin.
+float clearance(const CharacterController& cc, const std::vector<GameObject*>& boxes) {
+    constexpr float kMargin = 0.04f;
+    float closest = 1e9f;
+    for (const GameObject* o : boxes) {
+        const vec3 local = glm::inverse(o->transform().rotation()) *
+                           (cc.gameObject().transform().position() - o->transform().position());
+        const vec3 half = o->getComponent<BoxCollider>()->size / 2.0f - kMargin;
+        const vec2 out(std::max(std::abs(local.x) - half.x, 0.0f),
+                       std::max(std::abs(local.z) - half.z, 0.0f));
+        closest = std::min(closest, glm::length(out) - kMargin - cc.radius);
+    }
+    return closest;
+}
+
+struct PlayerController : Controller {
+    void SetUp() override {
+        Controller::SetUp();
+        // The player's own capsule.
+        cc->radius = 0.45f;
+        cc->skinWidth = 0.06f;
+        cc->stepOffset = 0.45f;
+        cc->slopeLimit = 50;
+        cc->center = {0, 1.5f, 0};
+    }
+};
+
+// Touching a wall's upright edge (closer than the skin, as walking round it leaves it) and
+// moving along it, a little into it: the capsule keeps going along the edge and stays out.
+TEST_F(PlayerController, KeepsSlidingAlongAnUprightEdgeItTouches) {
+    // A wall ending at o.x; its edge at o.y + 0.1 is a circle of 0.49 round o + (0.04, 0.06)
+    // for the capsule's centre. Ten metres out, as at a shelter's doorway: there the sweep's
+    // contact normals carry enough rounding to meet the capsule again along its own slide.
+    const vec2 o(-10.8f, -3.7f);
+    std::vector<GameObject*> wall{&staticBox("wall", {2 + o.x, 1.25f, o.y}, {4, 2.5f, 0.2f})};
+    const vec2 edge = o + vec2(0.04f, 0.06f);
+    e.scene().begin();
+    for (const float height : {3.0f, 1.1f}) {
+        cc->setHeight(height);
+        // Where round the edge it touches (90: on the wall's side, 180: on its end).
+        for (const float around : {90.0f, 110.0f, 139.0f, 170.0f}) {
+            for (const float gap : {0.0001f, 0.0005f}) {
+                for (const float into : {3.0f, 15.0f}) {
+                    SCOPED_TRACE("height " + std::to_string(height) + " at " +
+                                 std::to_string(around) + " gap " + std::to_string(gap) + " into " +
+                                 std::to_string(into));
+                    const vec2 n(std::cos(around * kDeg2Rad), std::sin(around * kDeg2Rad));
+                    const vec2 at =
+                        edge + n * (0.49f + gap) + (around == 90 ? vec2(1, 0) : vec2(0));
+                    player->transform().setPosition({at.x, 0.05f, at.y});
+                    walk({0, 0, 0}, 5);
+                    // Along the edge towards the wall's end, and a little into it.
+                    const vec2 along =
+                        vec2(-n.y, n.x) * std::cos(into * kDeg2Rad) - n * std::sin(into * kDeg2Rad);
+                    const vec3 start = player->transform().position();
+                    float closest = 1e9f;
+                    for (int i = 0; i < 10; ++i) {
+                        walk(vec3(along.x, 0, along.y) * 2.4f, 1);
+                        closest = std::min(closest, clearance(*cc, wall));
+                    }
+                    const vec3 moved = player->transform().position() - start;
+                    EXPECT_GT(glm::length(vec2(moved.x, moved.z)), 0.3f) << "of 0.4";
+                    EXPECT_GE(closest, -1e-3f) << "got into the wall";
+                }
+            }
+        }
+    }
+}
+
+// Steered at a point every frame, as the walkthrough walks: round a wall's end to a point
+// behind it and past a turned post the capsule gets there, never into the boxes; sliding
+// along a wall into a corner it stops, still out of both walls.
+TEST_F(PlayerController, WalksRoundEdgesAndStopsInCorners) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<vec3, vec3>> boxes;  // centre, size
+        float turn;                                // the last box's yaw
+        vec2 from, to;
+        bool reaches;  // gets level with `to`
+    };
+    const Case cases[] = {
+        {"round a wall's end", {{{-3, 1.5f, 0}, {6, 3, 0.2f}}}, 0, {-3, 1}, {1.5f, -1}, true},
+        {"past a turned post", {{{0, 1.5f, 1}, {1, 3, 1}}}, 45, {-4, 0}, {4, -0.1f}, true},
+        {"along a wall into a corner",
+         {{{0, 1.5f, 1}, {8, 3, 0.2f}}, {{3, 1.5f, 0}, {0.2f, 3, 6}}},
+         0,
+         {-3, 0},
+         {5, 0.8f},
+         false},
+    };
+    for (const float height : {3.0f, 1.1f}) {
+        for (const float dt : {1 / 60.f, 0.05f}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + " height " + std::to_string(height) + " dt " +
+                             std::to_string(dt));
+                std::vector<GameObject*> made;
+                for (const auto& [at, size] : c.boxes) made.push_back(&staticBox("box", at, size));
+                made.back()->transform().setEulerAngles({0, c.turn, 0});
+                cc->setHeight(height);
+                player->transform().setPosition({c.from.x, 0.05f, c.from.y});
+                e.scene().begin();
+                walk({0, 0, 0}, 3, dt);
+                float closest = 1e9f;
+                int frames = 0;
+                vec3 settled{0};
+                for (; frames < int(6 / dt); ++frames) {
+                    const vec3 p = player->transform().position();
+                    if (c.reaches && p.x > c.to.x - 0.1f) break;
+                    if (frames == int(5 / dt)) settled = p;
+                    const vec2 left = c.to - vec2(p.x, p.z);
+                    walk(vec3(left.x, 0, left.y) * (3 / glm::length(left)), 1, dt);
+                    closest = std::min(closest, clearance(*cc, made));
+                }
+                EXPECT_GE(closest, -1e-3f) << "got into a box";
+                const vec3 p = player->transform().position();
+                if (c.reaches) {
+                    // Straight there takes under 2 s.
+                    EXPECT_LT(frames * dt, 3.0f) << "stopped at " << p.x << ", " << p.z;
+                } else {
+                    EXPECT_LT(glm::length(p - settled), 1e-3f) << "still in the corner";
+                    EXPECT_GT(p.x, 2.0f) << "slid along the wall to the corner";
+                }
+                EXPECT_NEAR(feet(), 0, cc->skinWidth + 0.02f) << "stays on the floor";
+                for (GameObject* o : made) o->setActive(false);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nw
