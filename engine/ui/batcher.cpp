@@ -224,6 +224,20 @@ void UiBatcher::uploadGlyphRect(int x, int y, int w, int h, const std::uint8_t* 
     if (ready()) writeRect(glyphTex_.get(), GL_RED, x, y, w, h, coverage);
 }
 
+void UiBatcher::clear(const std::array<std::uint8_t, 4>& rgba, vec2 screen) {
+    if (!ready()) return;
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, static_cast<GLsizei>(screen.x), static_cast<GLsizei>(screen.y));
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
 void UiBatcher::draw(const std::vector<UiVertex>& verts, vec2 screen) {
     if (!ready() || verts.empty()) return;
     const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE);

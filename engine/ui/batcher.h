@@ -5,6 +5,7 @@
 // Each kind of quad has its own program, so that a pixel samples at most one atlas and a
 // plain rectangle none: on a software rasteriser a texture fetch is most of a pixel's cost,
 // and a shader runs both sides of a branch.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,9 @@ class UiBatcher {
     // Draws the triangles over whatever is on the screen, in their order (one draw call per
     // run of the same mode), leaving depth, cull, blend and scissor state as it found them.
     void draw(const std::vector<UiVertex>& verts, vec2 screen);
+    // Paints the whole screen one colour (8-bit, premultiplied), as an opaque quad over it
+    // would.
+    void clear(const std::array<std::uint8_t, 4>& rgba, vec2 screen);
 
   private:
     GlName programs_[kModes], vao_, vbo_, spriteTex_, glyphTex_;

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/engine.h"
@@ -124,14 +126,20 @@ struct UiSystem::Draw {
         return true;
     }
 
+    // Premultiplied; colours above 1 draw as 1 and alpha below 0 as transparent.
+    static std::array<std::uint8_t, 4> vertexColour(const vec4& c) {
+        const float a = std::clamp(c.w, 0.0f, 1.0f);
+        std::array<std::uint8_t, 4> rgba{};
+        for (int k = 0; k < 3; ++k)
+            rgba[k] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * a * 255));
+        rgba[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        return rgba;
+    }
     void vertex(float x, float y, float u, float v, const vec4& c, float mode) {
         UiVertex vx{x, y, u, v, {}, mode};
-        // Premultiplied; colours above 1 draw as 1 and alpha below 0 as transparent.
-        const float a = std::clamp(c.w, 0.0f, 1.0f);
-        for (int k = 0; k < 3; ++k)
-            vx.rgba[k] =
-                static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * a * 255));
-        vx.rgba[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+        const auto rgba = vertexColour(c);
+        std::copy(rgba.begin(), rgba.end(), vx.rgba);
         verts.push_back(vx);
     }
     // An axis-aligned quad with uv corners (u0, v0) at (x0, y0) and (u1, v1) at (x1, y1).
@@ -1059,7 +1067,10 @@ void UiSystem::render() {
     };
 
     // What lies under an opaque full-screen image is not drawn: it would be painted over.
+    // The covering image itself is a clear of the screen to its colour, the same pixels for
+    // much less than a screen-filling quad.
     const std::size_t cover = lastCover();
+    std::optional<vec4> clear;
     for (std::size_t i = cover < nodes_.size() ? cover : 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
         const Button* btn = n.obj->getComponent<Button>();
@@ -1069,6 +1080,11 @@ void UiSystem::render() {
             if (!e || !e->isActiveAndEnabled()) continue;
             switch (e->uiKind()) {
                 case UiElement::Kind::Image:
+                    if (i == cover && e == n.image) {
+                        const vec4 c = n.image->color_.clamped();
+                        clear = pressed ? vec4(vec3(c) * d.style.pressedTint, 1) : vec4(vec3(c), 1);
+                        break;
+                    }
                     image(*static_cast<Image*>(e), n.rect, n.scale, pressed);
                     break;
                 case UiElement::Kind::Slider:
@@ -1098,6 +1114,7 @@ void UiSystem::render() {
                 break;
             }
 
+    if (clear) d.gl.clear(d.vertexColour(*clear), engine_->input().screenSize());
     d.gl.draw(d.verts, engine_->input().screenSize());
 }
 
