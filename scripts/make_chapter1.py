@@ -524,11 +524,11 @@ mon = {"player": "#player", "DeathPLayer": "#deathView:Animator",
        "loadpanel": "#caught", "RangeDist": 20}
 for k in range(7):
     mon[f"tree{k + 1}"] = f"#patrol{k + 1}"
-# Slower than the player's walk (3.7), far slower than the run (7): a player who runs at the
+# A little slower than the player's walk (3.7), far slower than the run (7): a player who runs at the
 # first sight and then keeps walking gets away, one who does not notice it is caught. It
 # sees 20 m, less far than its lamps show through the fog.
 obj("monster", pos=[-38, 0, 50], prefab="monster", active=False,
-    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.0}}})
+    overrides={"monster": {"Ai_Sirenna": mon, "NavMeshAgent": {"speed": 3.6}}})
 # The monster comes when control passes: its patrol clock starts then, not under the opening.
 obj("monsterComes", components=[{"type": "ActivateAfter", "target": "#monster", "seconds": 17}])
 
