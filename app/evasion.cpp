@@ -204,10 +204,8 @@ vec3 Evasion::awayFrom(vec3 self, vec3 monster) {
     push.x -= std::max(0.0f, kRoom - (hi_.x - self.x)) / kRoom * 1.6f;
     push.y += std::max(0.0f, kRoom - (self.z - lo_.y)) / kRoom * 1.6f;
     push.y -= std::max(0.0f, kRoom - (hi_.y - self.z)) / kRoom * 1.6f;
-    if (glm::dot(push, away) < 0.2f) {  // pushed back at it: go round it on one side
-        const vec2 side(-away.y, away.x);
-        push = side * turn_;
-    }
+    // Pushed back at it: go round it, always on the same side.
+    if (glm::dot(push, away) < 0.2f) push = vec2(-away.y, away.x);
     if (glm::length(push) < 1e-3f) push = away;
     push = glm::normalize(push);
     return onMesh(self + vec3(push.x, 0, push.y) * 10.0f);

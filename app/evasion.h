@@ -66,7 +66,6 @@ class Evasion {
     std::vector<vec3> mine_;     // the player's way to the refuge being scored
     std::vector<std::pair<float, const Refuge*>> shortlist_;
     vec2 lo_{0}, hi_{0};  // the level's extent
-    float turn_ = 1;      // which side a flight pushed back at the monster goes round
     Mode mode_ = Mode::Calm;
     const Refuge* refuge_ = nullptr;
     double now_ = 0;  // game time of this frame
