@@ -712,7 +712,7 @@ void PhysicsSystem::followChanges(Collider* c) {
     }
     // Ownership follows re-parenting (an item put into a drawer, a collider moved under
     // a body).
-    const Transform* parent = c->transform().parent();
+    const Transform* parent = c->transform_->parent();
     if (parent == c->lastParent_) return;
     c->lastParent_ = parent;
     Rigidbody* owner = findBody(*c);
@@ -730,9 +730,7 @@ void PhysicsSystem::syncBefore() {
     toSync_.clear();
     toSync_.reserve(colliders_.size());  // grows with the scene's colliders, never in play
     for (Collider* c : colliders_) {
-        if (c->isTrigger != c->builtTrigger_ || c->paramsChanged() ||
-            c->transform_->parent() != c->lastParent_)
-            followChanges(c);
+        followChanges(c);
         if (standalone(*c, c->body_) && mayHaveMoved(*c)) toSync_.push_back(c);
     }
     for (Rigidbody* b : bodies_) {

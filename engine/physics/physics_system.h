@@ -104,7 +104,8 @@ class PhysicsSystem : public System {
     void removeBodyFromWorld(Rigidbody& b);
     bool buildShape(Collider& c, vec3 scale);
     void syncBefore();
-    // A collider turned into a trigger or back, changed its fields or its parent.
+    // Follows a collider turned into a trigger or back, or that changed its fields or its
+    // parent; nothing when none of these happened.
     void followChanges(Collider* c);
     void writeBack();
     void sweepContinuous();
