@@ -134,6 +134,12 @@ unsigned RenderTexture::glColorTexture() {
 
 // --- Material ------------------------------------------------------------------------------
 
+namespace {
+std::uint64_t gMaterialsMade = 0;
+}  // namespace
+
+Material::Material() : serial_(++gMaterialsMade) {}
+
 void Material::setTextureOffset(std::string_view name, vec2 offset) {
     if (name == "_MainTex") offset_ = offset;
 }

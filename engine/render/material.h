@@ -84,6 +84,10 @@ class Material : public Asset {
   public:
     static constexpr const char* kKind = "material";
 
+    Material();
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+
     MaterialKind kind = MaterialKind::Lit;
     UvMapping mapping = UvMapping::Mesh;
 
@@ -99,8 +103,13 @@ class Material : public Asset {
     void setMainTextureOffset(vec2 o) { offset_ = o; }
     vec2 mainTextureScale() const { return scale_; }
     void setMainTextureScale(vec2 s) { scale_ = s; }
+    // Counts the materials made in this run, this one's number. The renderer batches by it
+    // rather than by address: addresses vary between runs, and where two surfaces meet at
+    // one depth the batch drawn last shows, so a headless picture would vary with them.
+    std::uint64_t serial() const { return serial_; }
 
   private:
+    std::uint64_t serial_;
     Color color_{1, 1, 1, 1};
     std::shared_ptr<Texture> texture_;
     vec2 offset_{0, 0};

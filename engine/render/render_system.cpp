@@ -87,6 +87,7 @@ struct GpuMesh {
     GLsizei indexCount = 0;
     vec3 centre{0};  // bounding sphere in the mesh's own space
     float radius = 0;
+    std::uint64_t serial = 0;  // order in which the meshes were first drawn
 };
 
 // Planes of the view frustum, for sphere tests; inside where dot(n, p) + d >= -r.
@@ -238,6 +239,7 @@ struct RenderSystem::Gpu {
     GlHandle emptyVao, lineVao, lineVbo;
     Texture white{1, 1, {255, 255, 255, 255}};
     std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::uint64_t meshesMade = 0;
 
     struct Item {
         const Material* material;
@@ -327,6 +329,7 @@ struct RenderSystem::Gpu {
         const vec3 lo = m.boundsMin(), hi = m.boundsMax();
         g.centre = (lo + hi) * 0.5f;
         g.radius = glm::length(hi - lo) * 0.5f;
+        g.serial = ++meshesMade;
         return meshes.emplace(&m, std::move(g)).first->second;
     }
 };
@@ -829,12 +832,14 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     }
     // Opaque first, by shader variant, batched by material then mesh, each batch near to far
     // (so that hidden fragments fail the depth test early); transparent after, far to near.
+    // Materials and meshes go by serial, not address, so that the order is the same in
+    // every run.
     std::sort(g.items.begin(), g.items.end(), [](const Gpu::Item& a, const Gpu::Item& b) {
         if (a.transparent != b.transparent) return !a.transparent;
         if (a.transparent) return a.viewDepth > b.viewDepth;
         if (a.variant != b.variant) return a.variant < b.variant;
-        if (a.material != b.material) return a.material < b.material;
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.material != b.material) return a.material->serial() < b.material->serial();
+        if (a.mesh != b.mesh) return a.mesh->serial < b.mesh->serial;
         return a.viewDepth < b.viewDepth;
     });
 

@@ -138,6 +138,26 @@ TEST(Renderer, AMaterialColourChangeShowsOnEveryObjectSharingIt) {
     EXPECT_TRUE(near(rig.atWorld(cam, {1.2f, 0, 4.5f}), {1, 1, 0, 1}));
 }
 
+// Where two surfaces lie at one depth the one drawn last shows. Which one that is must not
+// hang on where the materials land in memory: each load of a scene makes its materials
+// afresh, and the allocator hands the freed ones back in another order.
+TEST(Renderer, SurfacesAtOneDepthShowTheSameMaterialOnEveryLoad) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    rig.dir.write("materials/green.json", R"({"kind": "unlit", "color": [0, 1, 0]})");
+    const std::string twins =
+        sceneWith(box("w", {0, 0, 4}, "white") + ", " + box("g", {0, 0, 4}, "green"));
+    std::vector<vec4> shown;
+    for (int load = 0; load < 4; ++load) {
+        ASSERT_TRUE(rig.load(twins));
+        rig.frame();
+        rig.readScreen();
+        shown.push_back(rig.atWorld(cameraOf(rig), {0, 0, 3.5f}));
+        EXPECT_TRUE(near(shown.back(), {1, 1, 1, 1}) || near(shown.back(), {0, 1, 0, 1}));
+        EXPECT_EQ(shown.back(), shown.front()) << "load " << load;
+    }
+}
+
 TEST(Renderer, TheMainTextureOffsetMovesTheTexture) {
     RenderRig rig(true);
     NW_REQUIRE_WINDOW(rig);
