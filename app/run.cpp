@@ -206,8 +206,9 @@ int runGame(const Options& given, const fs::path& exeDir) {
         return kExitOk;
     }
 
-    // A window for play, an offscreen one for headless screenshots, none otherwise.
-    const bool wantsPicture = !o.headless || !o.screenshot.empty();
+    // A window for play, an offscreen one for headless screenshots and program baking, none
+    // otherwise.
+    const bool wantsPicture = !o.headless || !o.screenshot.empty() || o.bakePrograms;
     if (wantsPicture) {
         WindowConfig wc;
         wc.offscreen = o.headless;
@@ -240,6 +241,18 @@ int runGame(const Options& given, const fs::path& exeDir) {
         engine.input().setScreenSize(o.width > 0 ? vec2(o.width, o.height) : vec2(1920, 1080));
     }
     engine.renderEnabled = !o.headless;
+
+    if (o.bakePrograms) {
+        std::string err;
+        auto* rs = engine.system<RenderSystem>();
+        auto* ui = engine.system<UiSystem>();
+        if (!rs || !ui || !rs->bakePrograms(err) || !ui->bakePrograms()) {
+            std::fprintf(stderr, "nightwail: cannot bake the shader programs: %s\n",
+                         err.empty() ? "see the warnings above" : err.c_str());
+            return kExitFailure;
+        }
+        return kExitOk;
+    }
 
     // A window always records, so that F12 can hand the session over; a headless run
     // records when asked to.

@@ -30,6 +30,7 @@ const char* optionsHelp() {
            "  --no-evasion          ... without running or hiding from the threats\n"
            "  --peaceful            threats take no part in the run\n"
            "  --export-sounds DIR   write every synthesised clip as a WAV file and exit\n"
+           "  --bake-programs       keep every shader program in the data folder's cache, exit\n"
            "  --seed N              seed of the random source\n"
            "  --screenshot FILE     save the frame at --at S seconds as PNG\n"
            "  --at S                when to take the screenshot\n"
@@ -74,6 +75,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(o.contentDir)) return false;
         } else if (a == "--input") {
             if (!value(o.inputFile)) return false;
+        } else if (a == "--bake-programs") {
+            o.bakePrograms = true;
         } else if (a == "--export-sounds") {
             if (!value(o.exportSounds)) return false;
         } else if (a == "--screenshot") {

@@ -21,6 +21,7 @@ struct Options {
     bool evasion = true;  // the walkthrough player runs and hides from the threats
     bool peaceful = false;
     std::string exportSounds;
+    bool bakePrograms = false;  // link every shader program into the cache and exit
     std::uint64_t seed = 1;
     bool seedGiven = false;
     std::string screenshot;

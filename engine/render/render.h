@@ -96,6 +96,10 @@ class RenderSystem : public System {
     const Stats& stats() const { return stats_; }
     // Whether GL objects have been made in the current context.
     bool graphicsReady() const;
+    // Links every program the renderer may use, so that the build cache keeps their binaries
+    // (the build fills the cache that ships with the game this way). False, with which one
+    // failed in err, when one does not link or there is no context.
+    bool bakePrograms(std::string& err);
 
     // Registration by the components as they come alive and go.
     void add(Camera* c);

@@ -17,8 +17,10 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "engine/core/build_cache.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/platform/gl_program.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
 #include "engine/render/shaders.h"
@@ -34,54 +36,28 @@ std::string shaderHeader() {
     return glContextIsGles() ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
 }
 
-GLuint compileShader(GLenum type, const char* body, const std::string& defines, std::string& err) {
-    const std::string src = shaderHeader() + defines + body;
-    const char* text = src.c_str();
-    const GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        err = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
+// Where the programs' binaries are kept between runs: the build cache of the engine whose
+// render system made the current context's programs; null for none.
+BuildCache* gProgramCache = nullptr;
 
-GlHandle linkProgram(const char* vs, const char* fs, std::string& err,
+GlHandle makeProgram(std::string_view name, const char* vs, const char* fs, std::string& err,
                      const std::string& defines = {}) {
-    const GLuint v = compileShader(GL_VERTEX_SHADER, vs, defines, err);
-    if (!v) return {};
-    const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, defines, err);
-    if (!f) {
-        glDeleteShader(v);
-        return {};
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    // Detached, the shader objects go at once: a program needs them no more once linked.
-    glDetachShader(p, v);
-    glDetachShader(p, f);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        err = log;
-        glDeleteProgram(p);
-        return {};
-    }
-    return GlHandle(GlHandle::Kind::Program, p);
+    const std::string header = shaderHeader() + defines;
+    return GlHandle(GlHandle::Kind::Program,
+                    linkProgram(name, header + vs, header + fs, gProgramCache, err));
 }
 
+// The renderer's programs, each made in one place: where it is used and when the build
+// bakes every program into the cache that ships with the game.
+GlHandle copyProgram(std::string& err) {
+    return makeProgram("program-copy", shaders::kOverlayVertex, shaders::kCopyFragment, err);
+}
+GlHandle overlayProgram(std::string& err) {
+    return makeProgram("program-overlay", shaders::kOverlayVertex, shaders::kOverlayFragment, err);
+}
+GlHandle lineProgram(std::string& err) {
+    return makeProgram("program-lines", shaders::kLineVertex, shaders::kLineFragment, err);
+}
 struct GpuMesh {
     GlHandle vao, vbo, ibo;
     GLsizei indexCount = 0;
@@ -130,7 +106,7 @@ bool drawCopy(RenderTexture& src, GLuint to, int width, int height) {
     if (c.failed) return false;
     if (!c.program.live()) {
         std::string err;
-        c.program = linkProgram(shaders::kOverlayVertex, shaders::kCopyFragment, err);
+        c.program = copyProgram(err);
         if (!c.program.id()) return !(c.failed = true);
         c.tex = glGetUniformLocation(c.program.id(), "uTex");
         GLuint vao = 0;
@@ -182,6 +158,11 @@ std::string forwardDefines(int variant) {
     return flag("TEXTURED", kTextured) + flag("LIT", kLit) + flag("POINT_LIGHTS", kPointLights);
 }
 
+GlHandle forwardProgramOf(int variant, std::string& err) {
+    return makeProgram("program-forward-" + std::to_string(variant), shaders::kForwardVertex,
+                       shaders::kForwardFragment, err, forwardDefines(variant));
+}
+
 }  // namespace
 
 // GL objects of one context; made again when the context changes.
@@ -204,8 +185,7 @@ struct RenderSystem::Gpu {
         Forward& f = forward[variant];
         if (!f.tried) {
             f.tried = true;
-            f.program = linkProgram(shaders::kForwardVertex, shaders::kForwardFragment, err,
-                                    forwardDefines(variant));
+            f.program = forwardProgramOf(variant, err);
             const GLuint p = f.program.id();
             const auto loc = [p](const char* n) { return glGetUniformLocation(p, n); };
             f.viewProj = loc("uViewProj");
@@ -431,7 +411,9 @@ RenderSystem::RenderSystem(Engine& engine) : engine_(&engine) {
     lines_.reserve(1024);
 }
 
-RenderSystem::~RenderSystem() = default;
+RenderSystem::~RenderSystem() {
+    if (gProgramCache == &engine_->buildCache()) gProgramCache = nullptr;
+}
 
 vec2 RenderSystem::screenSize() const {
     return window_ ? window_->size() : engine_->input().screenSize();
@@ -513,9 +495,10 @@ bool RenderSystem::ensureGpu() {
     gpu_ = std::make_unique<Gpu>();
     Gpu& g = *gpu_;
     g.generation = gen;
+    gProgramCache = &engine_->buildCache();
     std::string err;
     if (g.forwardProgram(kTextured | kLit | kPointLights, err))
-        g.overlay.program = linkProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, err);
+        g.overlay.program = overlayProgram(err);
     if (!g.overlay.program.id()) {
         engine_->log().warnOnce("render.shaders",
                                 "renderer: a shader did not compile, nothing is drawn: " + err);
@@ -547,6 +530,17 @@ bool RenderSystem::ensureGpu() {
     g.instances.reserve(4096);
     g.ok = true;
     return true;
+}
+
+bool RenderSystem::bakePrograms(std::string& err) {
+    if (glContextGeneration() == 0) {
+        err = "no GL context";
+        return false;
+    }
+    gProgramCache = &engine_->buildCache();
+    for (int v = 0; v < kForwardVariants; ++v)
+        if (!forwardProgramOf(v, err).id()) return false;
+    return overlayProgram(err).id() && copyProgram(err).id() && lineProgram(err).id();
 }
 
 RenderTexture& RenderSystem::intermediate(int width, int height, int slot) {
@@ -977,7 +971,7 @@ void RenderSystem::drawDebugLines(Camera& camera, int width, int height) {
     if (!g.line.program.id()) {  // made when the lines are first shown
         if (g.lineFailed) return;
         std::string err;
-        g.line.program = linkProgram(shaders::kLineVertex, shaders::kLineFragment, err);
+        g.line.program = lineProgram(err);
         if (!g.line.program.id()) {
             g.lineFailed = true;
             engine_->log().warnOnce("render.lines",

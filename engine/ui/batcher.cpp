@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/log.h"
+#include "engine/platform/gl_program.h"
 
 namespace nw {
 
@@ -58,27 +59,6 @@ void main() {
 }
 )"};
 
-GLuint compile(GLenum kind, const char* body, Log& log) {
-    const std::string src = std::string(epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                                              : "#version 300 es\n"
-                                                                "precision mediump float;\n") +
-                            body;
-    const GLuint s = glCreateShader(kind);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        log.warnOnce("ui.shader", std::string("interface shader does not compile: ") + info);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 GLuint makeTexture(GLint internal, GLenum format, int size) {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -92,31 +72,14 @@ GLuint makeTexture(GLint internal, GLenum format, int size) {
     return t;
 }
 
-GLuint link(const char* fragment, Log& log) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertex, log);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, log);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return 0;
-    }
-    const GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDetachShader(prog, vs);
-    glDetachShader(prog, fs);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetProgramInfoLog(prog, sizeof info, nullptr, info);
-        log.warnOnce("ui.shader", std::string("interface shader does not link: ") + info);
-        glDeleteProgram(prog);
-        return 0;
-    }
+GLuint link(int mode, Log& log, BuildCache* cache) {
+    const std::string header = epoxy_is_desktop_gl() ? "#version 330 core\n"
+                                                     : "#version 300 es\n"
+                                                       "precision mediump float;\n";
+    std::string err;
+    const GLuint prog = linkProgram("program-ui-" + std::to_string(mode), header + kVertex,
+                                    header + kFragments[mode], cache, err);
+    if (!prog) log.warnOnce("ui.shader", "interface shader: " + err);
     return prog;
 }
 
@@ -127,11 +90,11 @@ bool UiBatcher::contextCurrent() {
     return glGetString(GL_VERSION) != nullptr;
 }
 
-bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
+bool UiBatcher::init(Log& log, BuildCache* cache, int spriteAtlasSize, int glyphAtlasSize) {
     release();
     GLuint progs[kModes] = {};
     for (int m = 0; m < kModes; ++m) {
-        progs[m] = link(kFragments[m], log);
+        progs[m] = link(m, log, cache);
         if (!progs[m]) {
             for (int k = 0; k < m; ++k) glDeleteProgram(progs[k]);
             return false;
@@ -172,6 +135,15 @@ bool UiBatcher::init(Log& log, int spriteAtlasSize, int glyphAtlasSize) {
     // Last: ready() asks for the last program.
     for (int m = 0; m < kModes; ++m)
         programs_[m] = GlName(progs[m], [](unsigned id) { glDeleteProgram(id); });
+    return true;
+}
+
+bool UiBatcher::bakePrograms(Log& log, BuildCache* cache) {
+    for (int m = 0; m < kModes; ++m) {
+        const GLuint prog = link(m, log, cache);
+        if (!prog) return false;
+        glDeleteProgram(prog);
+    }
     return true;
 }
 

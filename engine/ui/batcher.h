@@ -13,6 +13,7 @@
 
 namespace nw {
 
+class BuildCache;
 class Log;
 
 struct UiVertex {
@@ -59,9 +60,13 @@ class UiBatcher {
     // Whether a GL context is current on this thread.
     static bool contextCurrent();
 
-    // Compiles the program and makes the buffers and the two atlas textures. False (with a
-    // warning) when the driver refuses.
-    bool init(Log& log, int spriteAtlasSize, int glyphAtlasSize);
+    // Compiles the programs (or takes their binaries from the cache, which may be null) and
+    // makes the buffers and the two atlas textures. False (with a warning) when the driver
+    // refuses.
+    bool init(Log& log, BuildCache* cache, int spriteAtlasSize, int glyphAtlasSize);
+    // Links the programs only, so that the cache keeps their binaries (the build fills the
+    // cache that ships with the game this way).
+    static bool bakePrograms(Log& log, BuildCache* cache);
     bool ready() const { return programs_[kModes - 1].get() != 0; }
     // Deletes every GL object (in reverse order of creation).
     void release();

@@ -328,6 +328,8 @@ class UiSystem : public System {
     void sceneUnloading(Scene&) override;
     void beginFrame() override;
     void render() override;
+    // Links the interface's programs into the build cache (see UiBatcher::bakePrograms).
+    bool bakePrograms();
     // Whether the next frame's pad presses are the interface's (a focus group shows); with
     // an event log, the images and texts shown or hidden this frame, and the alphas that
     // reached 0 or 1.

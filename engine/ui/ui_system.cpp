@@ -877,6 +877,10 @@ bool UiSystem::coversScreen() {
     return lastCover() < nodes_.size();
 }
 
+bool UiSystem::bakePrograms() {
+    return UiBatcher::bakePrograms(engine_->log(), &engine_->buildCache());
+}
+
 void UiSystem::render() {
     // Laid out already when the renderer asked whether the screen is covered; nothing
     // changes the interface between the two.
@@ -890,7 +894,8 @@ void UiSystem::render() {
             engine_->log().warnOnce("ui.nogl", "no GL context: the interface is not drawn");
             return;
         }
-        if (!d.gl.init(engine_->log(), Draw::kSpriteAtlas, FontSet::kAtlasSize)) {
+        if (!d.gl.init(engine_->log(), &engine_->buildCache(), Draw::kSpriteAtlas,
+                       FontSet::kAtlasSize)) {
             d.glFailed = true;
             return;
         }
