@@ -244,13 +244,15 @@ for k, x in enumerate((-2.6, 2.6)):
     solid_box(f"farPost{k}", [x, 1.0, BANK + RIVER_W + 0.3], [0.4, 2.0, 0.4], "darkPlanks", parent="world")
 
 CAR = [0, 0, 15]
+# The chapter end takes the threats away, the monster's static with them: the end shot is
+# clean even for a player hunted to the lever.
 obj("car", pos=CAR, prefab="car", overrides={"car": {"car": {
     "player": "#player", "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/endScreen",
     "cameraEnd": "#bridgeCamera", "DeathText": "#screens/endScreen", "numberload": "#screens/percent:Text",
     "loadscene": "#screens/loading:Animator", "loadscene1": "#screens/loading",
     "panelEnd1": "#screens/endCaption2", "disable1": "#screens/endCaption1", "disable2": "#hud",
     "disable3": "#monster", "disable4": "#player/ui", "disable5": "#clown",
-    "disable6": "#screens/pauseButton"}}})
+    "disable6": "#screens/pauseButton", "disable7": "#glitchOverlay"}}})
 # The end camera stands on the east bank path, south of the generator's lamp, and looks up
 # the road past the car to the bridge: the deck comes down while the car's engine starts,
 # and the car drives off across it.

@@ -21,6 +21,7 @@
 #include "game/threats/Ai_Sirenna.h"
 #include "game/world/openDoor.h"
 #include "game/world/zamok.h"
+#include "tests/support/chapter_engine.h"
 
 namespace nw {
 namespace {
@@ -157,6 +158,36 @@ TEST(ThreatLevel, StandingStillInTheMonstersPathEndsInDeath) {
     EXPECT_EQ(clips, 1);
     lv.seconds(3);
     EXPECT_EQ(m.deathBool, 2);
+}
+
+// A player who reaches the goal with the monster at their heels sees the end shot without
+// its static: the threat stands down at the goal, in both chapters.
+TEST(ChapterEnd, AHuntingMonsterLeavesNoStaticOverTheEndShot) {
+    for (const char* scene : {"test 2", "test 3"}) {
+        SCOPED_TRACE(scene);
+        auto e = testsupport::loadChapter(scene, /*peaceful=*/false);
+        testsupport::pastTheOpening(*e);
+        GameObject* player = e->scene().findById("player");
+        GameObject* monster = e->scene().findById("monster");
+        ASSERT_TRUE(player && monster);
+        player->transform().setPosition(monster->transform().position() + vec3(0, 0, 15));
+        testsupport::runFor(*e, 1);
+        const auto* m = monster->getComponent<Ai_Sirenna>();
+        ASSERT_LT(m->dist, Ai_Sirenna::kHearRange);
+        ASSERT_GT(m->alpha, 0.2f) << "the static shows before the goal";
+
+        auto* theCar = e->scene().findById("car")->getComponent<car>();
+        theCar->end = 3;
+        testsupport::runFor(*e, 4);  // black after 1 s, the end shot from 3 s
+        ASSERT_TRUE(theCar->cameraEnd->activeInHierarchy());
+        for (const auto& o : e->scene().objects()) {
+            const auto* overlay = o->getComponent<ScreenOverlay>();
+            if (overlay && overlay->isActiveAndEnabled() && overlay->material) {
+                EXPECT_LE(overlay->material->color().a, 0.0f) << o->id() << " draws over the shot";
+            }
+        }
+        EXPECT_FALSE(e->scene().findById("screens/deathScreen")->activeInHierarchy());
+    }
 }
 
 }  // namespace
