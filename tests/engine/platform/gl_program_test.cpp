@@ -65,8 +65,14 @@ class GlProgram : public ::testing::Test {
         glUseProgram(0);
         return {px[0], px[1], px[2]};
     }
+    // The cache's entry of a program, by the name it was linked under.
+    std::string entryOf(const std::string& name) {
+        for (const auto& f : fs::directory_iterator(dir / "cache"))
+            if (f.path().stem().string().rfind(name + "-", 0) == 0) return f.path().stem().string();
+        return name;
+    }
     std::vector<char> bytes(const std::string& name) {
-        std::ifstream in(cache.file(name), std::ios::binary);
+        std::ifstream in(cache.file(entryOf(name)), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
     // An entry's key, as the cache file's header holds it after its eight-byte mark.
@@ -95,8 +101,8 @@ TEST_F(GlProgram, ALaterLinkOfTheSameTextsTakesTheKeptBinary) {
     // Red's binary stored under green's name and key: what green's texts then paint shows
     // where the program came from.
     std::vector<std::uint8_t> redBinary;
-    ASSERT_TRUE(cache.load("red", keyOf("red"), redBinary));
-    ASSERT_TRUE(cache.store("green", keyOf("green"), redBinary.data(), redBinary.size()));
+    ASSERT_TRUE(cache.load(entryOf("red"), keyOf("red"), redBinary));
+    ASSERT_TRUE(cache.store(entryOf("green"), keyOf("green"), redBinary.data(), redBinary.size()));
     const unsigned fromCache = linkProgram("green", kVertex, fragmentOf("0, 1, 0, 1"), &cache, err);
     ASSERT_TRUE(fromCache) << err;
     EXPECT_EQ(paint(fromCache), (std::vector<int>{255, 0, 0}));
@@ -117,7 +123,7 @@ TEST_F(GlProgram, ABinaryTheDriverRefusesIsCompiledAgainAndKeptAnew) {
     const std::vector<char> good = bytes("green");
     // As a driver update leaves it: an intact entry whose bytes the driver no longer takes.
     const std::vector<std::uint8_t> foreign(64, 0x5a);
-    ASSERT_TRUE(cache.store("green", key, foreign.data(), foreign.size()));
+    ASSERT_TRUE(cache.store(entryOf("green"), key, foreign.data(), foreign.size()));
 
     const unsigned p = linkProgram("green", kVertex, fragment, &cache, err);
     ASSERT_TRUE(p) << err;
@@ -131,7 +137,7 @@ TEST_F(GlProgram, TextsThatDoNotCompileSayWhichShaderAndKeepNothing) {
     EXPECT_EQ(
         linkProgram("bad", kVertex, "#version 330 core\nvoid main() { nope; }\n", &cache, err), 0u);
     EXPECT_NE(err.find("fragment shader does not compile"), std::string::npos) << err;
-    EXPECT_FALSE(fs::exists(cache.file("bad")));
+    EXPECT_FALSE(fs::exists(dir / "cache")) << "nothing is kept of a program that failed";
     // Without a cache the program is made all the same.
     const unsigned p = linkProgram("plain", kVertex, fragmentOf("1, 1, 1, 1"), nullptr, err);
     ASSERT_TRUE(p) << err;
