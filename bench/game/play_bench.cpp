@@ -13,7 +13,8 @@
 // program had the cores). allocs/frame counts the process's C++ heap allocations: the game's, and
 // those of the rasteriser's shader compiler, which builds a shader variant the first time a draw
 // needs it (a frame that does so is a spike). The end camera rows begin 4.2 s after the chapter's
-// goal is reached (the fade from black over) and end before the end screen comes. Steady play
+// goal is reached (the fade from black over) and end before the end screen comes; the map rows
+// have the map opened in steady play. Steady play
 // starts once the loading overlay and the opening are over (the rules screen dismissed, as a player
 // does); from then on the player is held a few metres in front of the chapter's threat, so that the
 // monster hunts (and the clown follows) for the whole measurement without ever catching anyone. A
@@ -210,6 +211,14 @@ struct Run {
         out.allocations = bench::gAllocations - before;
         return out;
     }
+    // A key pressed for one frame and let go in the next.
+    void press(const char* key) {
+        for (const bool down : {true, false}) {
+            engine->input().beginFrame();
+            engine->input().keyEvent(key, down);
+            engine->frame(kDt);
+        }
+    }
     void skip(double seconds) {
         for (int i = 0; i < int(seconds / kDt); ++i) frame(false, false);
     }
@@ -294,11 +303,7 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         row("menu: intro screen", run.frames(frames, false, true));
         shot(run, "menu_intro");
         // Return dismisses the intro; then the menu itself, over its turning 3D scene.
-        for (const bool down : {true, false}) {
-            run.engine->input().beginFrame();
-            run.engine->input().keyEvent("return", down);
-            run.engine->frame(kDt);
-        }
+        run.press("return");
         run.frames(30, false, true);
         row("menu", run.frames(frames, false, true));
         shot(run, "menu");
@@ -329,6 +334,15 @@ void renderTable(int width, int height, int frames, const std::string& shots,
                 run.frames(std::min(frames, 160), false, true));
             shot(run, (std::string(c.file) + "_end").c_str());
         }
+        // The map opened ("m") in steady play: its camera draws over the player's view.
+        Run mapped(window.get());
+        mapped.load(c.scene);
+        mapped.skip(kOpeningSeconds);
+        mapped.frames(30, true, true);
+        mapped.press("m");
+        mapped.frames(30, true, true);
+        row(std::string(c.label) + ": map open", mapped.frames(std::min(frames, 160), true, true));
+        shot(mapped, (std::string(c.file) + "_map").c_str());
     }
 }
 

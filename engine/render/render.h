@@ -16,6 +16,9 @@
 // through its render-image hooks (a reduced-size picture enlarged), the overlays are drawn
 // into its picture before those hooks instead, at the picture's size. Debug lines (F3) draw
 // over every camera that renders to the screen (and the overlays then keep to the screen).
+// Cameras whose picture could not be seen are left out, hooks and all: those that draw to the
+// screen while an opaque interface panel covers it, and those before a camera that clears
+// the screen and draws straight onto it (no hooks of its own); see render().
 //
 // Scene settings, "render" section (defaults in RenderSettings):
 //   {"ambient": [r, g, b], "fogColor": [r, g, b], "fogStart": 10, "fogEnd": 60,

@@ -601,11 +601,26 @@ void RenderSystem::render() {
     if (!hidden && !overlays_.empty() && !(debugLines_ && !lines_.empty()))
         for (Camera* c : cameras_)
             if (c->isActiveAndEnabled() && !c->targetTexture()) overlayCamera_ = c;
+    // A camera that draws straight to the screen and clears it paints every pixel: what the
+    // cameras before it drew to the screen could not be seen (the map over the player's view),
+    // so they are left out as under an opaque panel. Hooks around its render could send it
+    // elsewhere, so a camera with any does not count.
+    const Camera* coverer = nullptr;
+    for (const Camera* c : cameras_)
+        if (c->isActiveAndEnabled() && !c->targetTexture() &&
+            (c->clearFlags == ClearFlags::Skybox || c->clearFlags == ClearFlags::Color) &&
+            std::none_of(c->gameObject().components().begin(), c->gameObject().components().end(),
+                         [](const auto& k) {
+                             return k->enabled() && (k->hooks() & (kHookRender | kHookRenderImage));
+                         }))
+            coverer = c;
+    bool behindCoverer = coverer != nullptr;
     // A hook may switch cameras off; index-based so that the list may shrink meanwhile.
     for (std::size_t i = 0; i < cameras_.size(); ++i) {
         Camera* c = cameras_[i];
+        if (c == coverer) behindCoverer = false;
         if (c->isActiveAndEnabled()) {
-            bool draw = !(hidden && !c->targetTexture());
+            bool draw = !((hidden || behindCoverer) && !c->targetTexture());
             const auto d = drawn(c);
             if (d == drawnOnce_.end())
                 drawnOnce_.emplace_back(c, draw);

@@ -205,7 +205,7 @@ TEST(Renderer, UnderAnOpaquePanelACameraDrawsOnlyInItsSecondFrame) {
     NW_REQUIRE_WINDOW(rig);
     ASSERT_TRUE(rig.load(sceneWith(
         box("b", {0, 0, 5}, "red") +
-        R"(, {"id": "later", "active": false, "components": [{"type": "Camera", "depth": 1}]})")));
+        R"(, {"id": "later", "active": false, "components": [{"type": "Camera", "depth": 1, "clearFlags": "depth"}]})")));
     bool covered = true;
     rig.engine->interfaceCoversScreen = [&] { return covered; };
     const auto camerasDrawn = [&] {
@@ -221,6 +221,70 @@ TEST(Renderer, UnderAnOpaquePanelACameraDrawsOnlyInItsSecondFrame) {
     EXPECT_EQ(camerasDrawn(), 0);
     covered = false;
     EXPECT_EQ(camerasDrawn(), 2);
+}
+
+// Renders its camera at half size and enlarges the picture to the screen, as a game's
+// coarse-pixel camera does.
+class HalfSizePicture : public Component {
+  public:
+    RenderTexture half{32, 24};
+    void onPreRender(Camera& c) override { c.setTargetTexture(&half); }
+    void onPostRender(Camera& c) override { c.setTargetTexture(nullptr); }
+    void onRenderImage(RenderTexture& src, RenderTexture* dst) override {
+        src.setFilterMode(FilterMode::Point);
+        Graphics::blit(src, dst);
+    }
+};
+
+// A camera that draws straight to the screen and clears it hides what the cameras before it
+// drew there (a map over the player's view): those are left out, with their hooks.
+TEST(Renderer, ACameraClearingTheScreenLeavesOutTheScreenCamerasBeforeIt) {
+    struct Case {
+        const char* name;
+        const char* below;  // the first camera's fields
+        const char* top;    // the second camera's clear
+        bool topHasHooks;   // the second camera draws through a half-size picture
+        int drawn;
+        vec4 centre;
+    };
+    const Case cases[] = {
+        {"a clear of colour covers",
+         "",
+         R"("color", "clearColor": [0, 1, 0])",
+         false,
+         1,
+         {0, 1, 0, 1}},
+        {"the night sky covers", "", R"("skybox")", false, 1, {0, 0, 0, 1}},  // the fog colour
+        {"a clear of depth does not", "", R"("depth")", false, 2, {1, 0, 0, 1}},
+        {"nor a camera whose hooks may send it elsewhere",
+         "",
+         R"("color", "clearColor": [0, 1, 0])",
+         true,
+         2,
+         {0, 1, 0, 1}},
+        {"a camera with its own target still draws",
+         R"(, "targetTexture": [16, 16])",
+         R"("color", "clearColor": [0, 1, 0])",
+         false,
+         2,
+         {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(rig.load(
+            sceneWith(box("b", {0, 0, 4}, "red") +
+                          R"(, {"id": "top", "components": [{"type": "Camera", )"
+                          R"("depth": 1, "farClip": 1, "clearFlags": )" +
+                          c.top + "}]}",
+                      std::string(R"("clearFlags": "color", "clearColor": [0, 0, 1])") + c.below)));
+        if (c.topHasHooks) rig.engine->scene().findById("top")->addComponent<HalfSizePicture>();
+        for (int f = 0; f < 3; ++f) rig.frame();  // past the second frame, in which each draws
+        EXPECT_EQ(rig.rs->stats().cameras, c.drawn);
+        rig.readScreen();
+        EXPECT_TRUE(near(rig.at(32, 24), c.centre)) << rig.at(32, 24).x << " " << rig.at(32, 24).y;
+    }
 }
 
 TEST(Renderer, WhatTheFogHidesIsLeftOutOnlyWhereTheSkyIsTheFogColour) {
@@ -310,19 +374,6 @@ TEST(Renderer, TheScreenOverlayBlendsByItsMaterialAlpha) {
         EXPECT_NEAR(rig.at(10, 10).x, c.grey, 0.02f) << "alpha " << c.alpha;
     }
 }
-
-// Renders its camera at half size and enlarges the picture to the screen, as a game's
-// coarse-pixel camera does.
-class HalfSizePicture : public Component {
-  public:
-    RenderTexture half{32, 24};
-    void onPreRender(Camera& c) override { c.setTargetTexture(&half); }
-    void onPostRender(Camera& c) override { c.setTargetTexture(nullptr); }
-    void onRenderImage(RenderTexture& src, RenderTexture* dst) override {
-        src.setFilterMode(FilterMode::Point);
-        Graphics::blit(src, dst);
-    }
-};
 
 TEST(Renderer, TheScreenOverlayCoversEveryCameraOnceWhateverSizeTheyDrawAt) {
     struct Case {
