@@ -59,14 +59,17 @@ void main() {
 }
 )"};
 
-GLuint makeTexture(GLint internal, GLenum format, int size) {
+// filter: GL_LINEAR for pictures drawn at any size, GL_NEAREST for ones only ever drawn texel
+// for pixel at whole-pixel places (the glyphs), where both give the same pixels and nearest
+// costs a software rasteriser one texel fetch instead of four and their blend.
+GLuint makeTexture(GLint internal, GLenum format, int size, GLint filter) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, internal, size, size, 0, format, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
@@ -129,8 +132,9 @@ bool UiBatcher::init(Log& log, BuildCache* cache, int spriteAtlasSize, int glyph
     vboBytes_ = 0;
 
     const auto delTex = [](unsigned id) { glDeleteTextures(1, &id); };
-    spriteTex_ = GlName(makeTexture(GL_RGBA8, GL_RGBA, spriteAtlasSize), delTex);
-    glyphTex_ = GlName(makeTexture(GL_R8, GL_RED, glyphAtlasSize), delTex);
+    spriteTex_ = GlName(makeTexture(GL_RGBA8, GL_RGBA, spriteAtlasSize, GL_LINEAR), delTex);
+    // Glyphs are rasterised at the size they show and placed on whole pixels (UiSystem).
+    glyphTex_ = GlName(makeTexture(GL_R8, GL_RED, glyphAtlasSize, GL_NEAREST), delTex);
     glBindTexture(GL_TEXTURE_2D, 0);
     // Last: ready() asks for the last program.
     for (int m = 0; m < kModes; ++m)
