@@ -212,6 +212,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
     if (wantsPicture) {
         WindowConfig wc;
         wc.offscreen = o.headless;
+        wc.vsync = engine.settings().getInt("vsync", 1) != 0;
         if (o.headless) {
             wc.width = 1920;
             wc.height = 1080;

@@ -1,10 +1,15 @@
 #include "engine/platform/window.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "engine/core/input.h"
 
@@ -48,7 +53,68 @@ bool makeContext(const WindowConfig& c, bool es, SDL_Window*& window, SDL_GLCont
     return true;
 }
 
+// The cores this process may run on (taskset, cgroups); 0 when the system does not say.
+int usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return 0;
+}
+
+// The value this process put in LP_NUM_THREADS, so that a later window may change its own
+// choice but never the user's; empty until then.
+std::string gThreadsAsked;
+
+// Before the first context of a window: the software rasteriser reads LP_NUM_THREADS when
+// it starts, and left alone starts one drawing thread per core. Returns the number asked
+// for, or -1 when the user's own value (or an unknown core count) stands.
+int askRasteriserThreads(bool paced) {
+    const char* set = std::getenv("LP_NUM_THREADS");
+    if (set && gThreadsAsked != set) return -1;
+    const int cores = usableCores();
+    if (cores <= 0) return -1;
+    const int threads = rasteriserThreadsFor(cores, paced);
+    gThreadsAsked = std::to_string(threads);
+    setenv("LP_NUM_THREADS", gThreadsAsked.c_str(), 1);
+    return threads;
+}
+
+// Once a process: what the software rasteriser was given, on standard error with the rest
+// of the game's log. Other drivers ignore the variable and are not mentioned.
+void logRasteriserThreads(int asked, bool paced) {
+    static bool said = false;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (said || !renderer || !std::strstr(renderer, "llvmpipe")) return;
+    said = true;
+    if (asked < 0) {
+        const char* set = std::getenv("LP_NUM_THREADS");
+        std::fprintf(stderr, "nightwail: rasteriser threads: %s (LP_NUM_THREADS as given)\n",
+                     set ? set : "one a core");
+        return;
+    }
+    std::fprintf(stderr, "nightwail: rasteriser threads: %d (%d cores%s)\n", asked, usableCores(),
+                 paced ? ", paced by vsync" : "");
+}
+
 }  // namespace
+
+int rasteriserThreadsFor(int cores, bool paced) {
+    // One core: the game's own thread draws; handing tiles over would only add waiting.
+    if (cores <= 1) return 0;
+    // The game's thread shares the cores with the drawing threads (it simulates, and sorts
+    // the next triangles into tiles while they draw). With one drawing thread a core, the
+    // one that loses its core to it holds up the end of the pass: on two cores the slowest
+    // frames took twice the median. One thread more than cores evens that out.
+    const int threads = cores + 1;
+    // A game paced by the display only needs each frame within the refresh interval, and a
+    // drawing thread more costs processor time in every pass (waking, meeting the others,
+    // cold caches): paced, it gets what the two-core budget is measured with.
+    constexpr int kPacedThreads = 3;
+    constexpr int kMostThreads = 32;  // the most the rasteriser starts
+    return std::min(threads, paced ? kPacedThreads : kMostThreads);
+}
 
 std::uint64_t glContextGeneration() {
     return gGeneration;
@@ -58,6 +124,8 @@ bool glContextIsGles() {
 }
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& err) {
+    const bool paced = config.vsync && !config.offscreen;
+    const int threadsAsked = askRasteriserThreads(paced);
     if (config.offscreen) {
         // Renders through EGL on the software rasteriser; no display is needed.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -103,7 +171,8 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     SDL_GL_MakeCurrent(sdlWindow, ctx);
     gGeneration = ++gLastGeneration;
     gGles = w->gles_;
-    w->setVsync(config.vsync && !config.offscreen);
+    logRasteriserThreads(threadsAsked, paced);
+    w->setVsync(paced);
     if (!config.offscreen) {
         std::string padErr;
         if (!w->gamepads_.start(padErr))

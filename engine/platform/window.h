@@ -16,7 +16,7 @@ class Input;
 struct WindowConfig {
     int width = 1280, height = 720;  // pixels
     bool offscreen = false;          // SDL's offscreen driver: no display needed (screenshots)
-    bool vsync = true;
+    bool vsync = true;  // also chooses the rasteriser's threads: see rasteriserThreadsFor
     std::string title = "Nightwail";
 };
 
@@ -68,6 +68,11 @@ class Window {
 std::uint64_t glContextGeneration();
 // Whether that context is OpenGL ES (shaders then take a "#version 300 es" line).
 bool glContextIsGles();
+
+// How many drawing threads the software rasteriser (Mesa's llvmpipe) is asked for when the
+// process may run on `cores` cores; `paced` when the display (vsync) sets the frame rate.
+// Window::open asks for it through LP_NUM_THREADS unless the user has set that variable.
+int rasteriserThreadsFor(int cores, bool paced);
 
 // The first language of the system's preferred locales ("en", "ru", ...), "en" if none.
 std::string preferredLanguage();

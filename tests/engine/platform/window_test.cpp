@@ -72,6 +72,32 @@ TEST(Window, EventsReachInputByTheGamesNamesAndPixels) {
     EXPECT_FALSE(w->pollEvents(input));
 }
 
+// The thread count is the game's choice only while the player has not made one.
+TEST(Window, TheRasteriserIsAskedForThreadsUnlessTheUserSetThem) {
+    const char* outside = std::getenv("LP_NUM_THREADS");
+    const std::string kept = outside ? outside : "";
+    ::unsetenv("LP_NUM_THREADS");
+    std::string err;
+    auto w = openOffscreen(16, 16, err);
+    if (!w) GTEST_SKIP() << "no GL context can be made here: " << err;
+    w.reset();
+    const char* chosen = std::getenv("LP_NUM_THREADS");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_GE(std::atoi(chosen), 0);
+    EXPECT_EQ(rasteriserThreadsFor(1, false), 0);  // one core: no drawing threads at all
+    EXPECT_LE(rasteriserThreadsFor(15, true), rasteriserThreadsFor(15, false));
+
+    ::setenv("LP_NUM_THREADS", "7", 1);
+    w = openOffscreen(16, 16, err);
+    ASSERT_TRUE(w) << err;
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "7");
+    w.reset();
+    if (outside)
+        ::setenv("LP_NUM_THREADS", kept.c_str(), 1);
+    else
+        ::unsetenv("LP_NUM_THREADS");
+}
+
 TEST(Platform, LanguageAndDataFolderHaveUsableForms) {
     const std::string lang = preferredLanguage();
     ASSERT_FALSE(lang.empty());
