@@ -289,6 +289,10 @@ class SceneBuilder:
     SHELTER_PILE = 4.2   # how far the woodpile reaches past the doorway: to the right wall, so
     #                      that the passage opens to the right side, not round the pile's end
     SHELTER_SIZE = (6.4, 3.4)  # inside, across and deep
+    # The monster (4 m tall, far over the roof) kills within 6 m of its root, which walks a
+    # metre over the ground, of a player whose origin sinks about 0.9 m under it crouched in
+    # a hiding place: so within this much across the ground. It stops where it kills.
+    MONSTER_KILL_REACH = 5.6
     _shelters_checked = set()  # sizes already shown to hide
 
     @classmethod
@@ -304,6 +308,17 @@ class SceneBuilder:
                 ("Left", -w / 2, (d / 2 + front - lane) / 2, t, d + lane + t, cls.SHELTER_CLEAR),
                 ("Front", (door_r + w / 2) / 2, front, w / 2 - door_r, t, cls.SHELTER_CLEAR),
                 ("Pile", (-w / 2 + pile_r) / 2, front - lane - 0.2, pile_r + w / 2, 0.6, 2.0)]
+
+    @classmethod
+    def shelter_walked_into(cls, w=SHELTER_SIZE[0], d=SHELTER_SIZE[1], agent=0.5, body=0.45):
+        """Whether a monster hunting a player hidden anywhere in a shelter w by d would have
+        to walk in under its roof to kill them. The passage in front runs along the whole
+        front wall (the woodpile reaches past the right wall), and the monster walks it
+        `agent` off the wall: from there every place a `body` round player can keep still
+        inside, the back corners the farthest, lies within its reach."""
+        assert -w / 2 + cls.SHELTER_DOOR + cls.SHELTER_PILE >= w / 2, "the passage must span the front"
+        passage = -d / 2 - 0.1 - agent  # the nearest it comes along the front wall (0.2 thick)
+        return (d / 2 - body) - passage >= cls.MONSTER_KILL_REACH
 
     @classmethod
     def shelter_seen_from(cls, w=SHELTER_SIZE[0], d=SHELTER_SIZE[1], keep=1.0, near=6, far=20):
@@ -355,6 +370,8 @@ class SceneBuilder:
         if (w, d) not in self._shelters_checked:
             seen = self.shelter_seen_from(w, d)
             assert not seen, f"a shelter {w} by {d} can be seen into from {seen[:3]}"
+            # Its head would come through the roof if it had to walk in.
+            assert not self.shelter_walked_into(w, d), f"a shelter {w} by {d} is too deep to kill into"
             self._shelters_checked.add((w, d))
         self.obj(id, parent="world", pos=[x, 0, z], rot=[0, yaw, 0] if yaw else None)
         clear = self.SHELTER_CLEAR
@@ -369,8 +386,14 @@ class SceneBuilder:
                     self.visual(f"{id}{name}Log{row}{k}", id + name, "cylinder", pile,
                                 pos=(0.08 * (row % 2), -h / 2 + 0.25 + row * 0.5, dz),
                                 scale=(0.5, sx - 0.1 * (row % 2), 0.5), rot=[0, 0, 90])
-        # The roof, flush with the front wall (under an overhang a player could stand up).
-        self.solid_box(id + "Roof", [0, clear + 0.1, 0.2], [w + 0.6, 0.2, d + 0.4], roof, parent=id)
+        # The roof, flush with the front wall (under an overhang a player could stand up). Its
+        # boards stop at the outer faces of the other walls: the monster, walking right along a
+        # wall, carries its arms and shoulders at the roof's height, and eaves would cut into
+        # them. The collider keeps the eaves' reach, so that the sight lines and the ways round
+        # a shelter stay as they were measured.
+        self.obj(id + "Roof", parent=id, pos=[0, clear + 0.1, 0.2], scale=[w + 0.6, 0.2, d + 0.4],
+                 components=[self.box_collider()])
+        self.visual(id + "RoofBoards", id, "box", roof, pos=(0, clear + 0.1, 0.05), scale=(w + 0.2, 0.2, d + 0.1))
         return self.hiding_place(id + "Hide", x, z, player, size=(w - 0.2, 2.0, d + 0.5), yaw=yaw,
                                  centre=(0, -0.25))
 
