@@ -122,6 +122,12 @@ void RenderTexture::create() {
     }
 }
 
+void RenderTexture::release() {
+    fbo_.reset();
+    depth_.reset();
+    color_.reset();
+}
+
 unsigned RenderTexture::glFramebuffer() {
     if (!fbo_.live()) create();
     return fbo_.id();

@@ -63,6 +63,9 @@ class RenderTexture {
     unsigned glFramebuffer();
     unsigned glColorTexture();
     bool created() const { return fbo_.live(); }
+    // Lets the GL objects go, and their memory with them; they are made again, the same
+    // size, when next asked for (their pixels then undefined until drawn).
+    void release();
 
   private:
     void create();

@@ -62,12 +62,12 @@ void main() {
 // filter: GL_LINEAR for pictures drawn at any size, GL_NEAREST for ones only ever drawn texel
 // for pixel at whole-pixel places (the glyphs), where both give the same pixels and nearest
 // costs a software rasteriser one texel fetch instead of four and their blend.
-GLuint makeTexture(GLint internal, GLenum format, int size, GLint filter) {
+GLuint makeTexture(GLint internal, GLenum format, int width, int height, GLint filter) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, size, size, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -93,7 +93,8 @@ bool UiBatcher::contextCurrent() {
     return glGetString(GL_VERSION) != nullptr;
 }
 
-bool UiBatcher::init(Log& log, BuildCache* cache, int spriteAtlasSize, int glyphAtlasSize) {
+bool UiBatcher::init(Log& log, BuildCache* cache, int spriteWidth, int spriteRows,
+                     int glyphAtlasSize) {
     release();
     GLuint progs[kModes] = {};
     for (int m = 0; m < kModes; ++m) {
@@ -132,9 +133,12 @@ bool UiBatcher::init(Log& log, BuildCache* cache, int spriteAtlasSize, int glyph
     vboBytes_ = 0;
 
     const auto delTex = [](unsigned id) { glDeleteTextures(1, &id); };
-    spriteTex_ = GlName(makeTexture(GL_RGBA8, GL_RGBA, spriteAtlasSize, GL_LINEAR), delTex);
+    spriteTex_ = GlName(makeTexture(GL_RGBA8, GL_RGBA, spriteWidth, spriteRows, GL_LINEAR), delTex);
+    spriteWidth_ = spriteWidth;
+    spriteRows_ = spriteRows;
     // Glyphs are rasterised at the size they show and placed on whole pixels (UiSystem).
-    glyphTex_ = GlName(makeTexture(GL_R8, GL_RED, glyphAtlasSize, GL_NEAREST), delTex);
+    glyphTex_ =
+        GlName(makeTexture(GL_R8, GL_RED, glyphAtlasSize, glyphAtlasSize, GL_NEAREST), delTex);
     glBindTexture(GL_TEXTURE_2D, 0);
     // Last: ready() asks for the last program.
     for (int m = 0; m < kModes; ++m)
@@ -161,16 +165,16 @@ void UiBatcher::release() {
 }
 
 namespace {
-// A texture made without pixels holds whatever the driver left there; a band of zeros at a
-// time keeps the buffer small.
-void clearTexture(GLuint tex, int size, GLenum format, int bytesPerPixel) {
+// A texture made without pixels holds whatever the driver left there: rows from..to of one
+// `width` wide are zeroed, a band at a time to keep the buffer small.
+void clearRows(GLuint tex, int width, int from, int to, GLenum format, int bytesPerPixel) {
     constexpr int kBand = 64;
     const std::vector<std::uint8_t> zeros(
-        static_cast<std::size_t>(size) * kBand * static_cast<std::size_t>(bytesPerPixel), 0);
+        static_cast<std::size_t>(width) * kBand * static_cast<std::size_t>(bytesPerPixel), 0);
     glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int y = 0; y < size; y += kBand)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, size, std::min(kBand, size - y), format,
+    for (int y = from; y < to; y += kBand)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, std::min(kBand, to - y), format,
                         GL_UNSIGNED_BYTE, zeros.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -184,8 +188,29 @@ void writeRect(GLuint tex, GLenum format, int x, int y, int w, int h, const std:
 }
 }  // namespace
 
-void UiBatcher::clearSprites(int size) {
-    if (ready()) clearTexture(spriteTex_.get(), size, GL_RGBA, 4);
+void UiBatcher::clearSprites() {
+    if (ready()) clearRows(spriteTex_.get(), spriteWidth_, 0, spriteRows_, GL_RGBA, 4);
+}
+
+void UiBatcher::growSprites(int rows) {
+    if (!ready() || rows <= spriteRows_) return;
+    const GLuint grown = makeTexture(GL_RGBA8, GL_RGBA, spriteWidth_, rows, GL_LINEAR);
+    // The rows held so far are copied over through a framebuffer reading the old atlas.
+    GLint prevRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           spriteTex_.get(), 0);
+    glBindTexture(GL_TEXTURE_2D, grown);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, spriteWidth_, spriteRows_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
+    glDeleteFramebuffers(1, &fbo);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    clearRows(grown, spriteWidth_, spriteRows_, rows, GL_RGBA, 4);
+    spriteTex_ = GlName(grown, [](unsigned id) { glDeleteTextures(1, &id); });
+    spriteRows_ = rows;
 }
 
 void UiBatcher::uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba) {
@@ -193,7 +218,7 @@ void UiBatcher::uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t*
 }
 
 void UiBatcher::clearGlyphs(int size) {
-    if (ready()) clearTexture(glyphTex_.get(), size, GL_RED, 1);
+    if (ready()) clearRows(glyphTex_.get(), size, 0, size, GL_RED, 1);
 }
 
 void UiBatcher::uploadGlyphRect(int x, int y, int w, int h, const std::uint8_t* coverage) {

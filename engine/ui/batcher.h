@@ -61,9 +61,9 @@ class UiBatcher {
     static bool contextCurrent();
 
     // Compiles the programs (or takes their binaries from the cache, which may be null) and
-    // makes the buffers and the two atlas textures. False (with a warning) when the driver
-    // refuses.
-    bool init(Log& log, BuildCache* cache, int spriteAtlasSize, int glyphAtlasSize);
+    // makes the buffers and the two atlas textures (the sprites' spriteWidth by spriteRows,
+    // the glyphs' square). False (with a warning) when the driver refuses.
+    bool init(Log& log, BuildCache* cache, int spriteWidth, int spriteRows, int glyphAtlasSize);
     // Links the programs only, so that the cache keeps their binaries (the build fills the
     // cache that ships with the game this way).
     static bool bakePrograms(Log& log, BuildCache* cache);
@@ -73,7 +73,10 @@ class UiBatcher {
 
     // The atlases live in their textures only: clear* makes a whole atlas transparent black
     // (no coverage), upload* writes a w by h block of pixels (RGBA8; coverage bytes) at x, y.
-    void clearSprites(int size);
+    void clearSprites();
+    // Makes the sprite atlas `rows` tall, keeping the pixels it holds at their places; the
+    // rows added are clear.
+    void growSprites(int rows);
     void uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba);
     void clearGlyphs(int size);
     void uploadGlyphRect(int x, int y, int w, int h, const std::uint8_t* coverage);
@@ -88,6 +91,7 @@ class UiBatcher {
     GlName programs_[kModes], vao_, vbo_, spriteTex_, glyphTex_;
     int uScreen_[kModes] = {-1, -1, -1};
     std::size_t vboBytes_ = 0;
+    int spriteWidth_ = 0, spriteRows_ = 0;
 };
 
 }  // namespace nw

@@ -50,7 +50,10 @@ struct UiStyle {
 // Everything drawing needs: fonts (also used headless for shaping), the sprite atlas kept
 // in memory, the GL batcher made on the first draw, and scratch buffers kept between frames.
 struct UiSystem::Draw {
-    static constexpr int kSpriteAtlas = 1024;
+    // The sprite atlas is this wide, and starts half as tall: it doubles its rows (up to
+    // square) when a sprite does not fit, so that a scene with few pictures does not keep a
+    // whole square of texture memory.
+    static constexpr int kSpriteAtlas = 1024, kFirstAtlasRows = 512;
 
     explicit Draw(Log& log) : fonts(log) {}
     FontSet fonts;
@@ -63,6 +66,7 @@ struct UiSystem::Draw {
     // scratch buffer of its own size.
     std::vector<std::uint8_t> scratch;
     int shelfX = 8, shelfY = 0, shelfH = 8;
+    int atlasRows = kFirstAtlasRows;
     unsigned atlasId = 0;  // tells sprites placed in an earlier atlas to place themselves again
     std::shared_ptr<Sprite> bar, knob;
     bool slidersLoaded = false;
@@ -78,7 +82,8 @@ struct UiSystem::Draw {
 
     // A clear atlas in the texture just made: transparent, with the white block.
     void resetSprites() {
-        gl.clearSprites(kSpriteAtlas);
+        atlasRows = kFirstAtlasRows;
+        gl.clearSprites();
         scratch.assign(8 * 8 * 4, 255);
         gl.uploadSpriteRect(0, 0, 8, 8, scratch.data());
         shelfX = 8, shelfY = 0, shelfH = 8;
@@ -101,7 +106,10 @@ struct UiSystem::Draw {
             shelfY += shelfH + pad;
             shelfH = 0;
         }
-        if (shelfY + s.height + pad > kSpriteAtlas || s.width + pad > kSpriteAtlas) {
+        // Room above a sprite for its padding too, so that filtering at its top edge reads
+        // clear pixels as it would in the square atlas.
+        while (shelfY + s.height + 2 * pad > atlasRows && atlasRows < kSpriteAtlas) growAtlas();
+        if (shelfY + s.height + pad > atlasRows || s.width + pad > kSpriteAtlas) {
             log.warnOnce("ui.spriteatlas", "the interface sprite atlas is full; sprite \"" +
                                                s.assetName() + "\" and later ones draw plain");
             return false;
@@ -124,6 +132,18 @@ struct UiSystem::Draw {
         shelfX = x0 + s.width;
         shelfH = std::max(shelfH, s.height + pad);
         return true;
+    }
+
+    // Twice the rows. The sprites' texture coordinates are fractions of the atlas's height:
+    // those of the quads already made this frame are halved (exactly, a power of two), so
+    // they name the same pixels of the taller atlas.
+    void growAtlas() {
+        const int rows = std::min(atlasRows * 2, kSpriteAtlas);
+        gl.growSprites(rows);
+        const float scale = static_cast<float>(atlasRows) / static_cast<float>(rows);
+        for (UiVertex& v : verts)
+            if (static_cast<int>(v.mode) == UiBatcher::kSprite) v.v *= scale;
+        atlasRows = rows;
     }
 
     // Premultiplied; colours above 1 draw as 1 and alpha below 0 as transparent.
@@ -174,6 +194,9 @@ UiSystem::~UiSystem() = default;
 
 bool UiSystem::graphicsReady() const {
     return draw_->gl.ready();
+}
+int UiSystem::spriteAtlasRows() const {
+    return draw_->atlasRows;
 }
 void UiSystem::releaseGraphics() {
     draw_->gl.release();
@@ -895,7 +918,7 @@ void UiSystem::render() {
             return;
         }
         if (!d.gl.init(engine_->log(), &engine_->buildCache(), Draw::kSpriteAtlas,
-                       FontSet::kAtlasSize)) {
+                       Draw::kFirstAtlasRows, FontSet::kAtlasSize)) {
             d.glFailed = true;
             return;
         }
@@ -916,7 +939,10 @@ void UiSystem::render() {
     }
     d.fonts.beginAtlasFrame();
     d.verts.clear();
+    // Texture coordinates of the sprite atlas: across its width, up its rows (which may grow
+    // while this frame's quads are made; see growAtlas).
     const float A = Draw::kSpriteAtlas;
+    const auto rows = [&d] { return static_cast<float>(d.atlasRows); };
     const float white = 4.0f / A;
     // A rectangle without a sprite is its colour alone (the atlas's white corner would
     // give the same), drawn without a texture fetch.
@@ -926,8 +952,8 @@ void UiSystem::render() {
     // Sprite uv box (u0, v0 at the bottom left of the picture).
     const auto uvOf = [&](Sprite* s, vec4& uv) {
         if (s && d.place(*s, engine_->log())) {
-            uv = vec4(s->atlasX / A, s->atlasY / A, (s->atlasX + s->width) / A,
-                      (s->atlasY + s->height) / A);
+            uv = vec4(s->atlasX / A, s->atlasY / rows(), (s->atlasX + s->width) / A,
+                      (s->atlasY + s->height) / rows());
             return true;
         }
         uv = vec4(white, white, white, white);
@@ -950,7 +976,7 @@ void UiSystem::render() {
         const float xs[4] = {r.min.x, r.min.x + b.x, r.max.x - b.z, r.max.x};
         const float ys[4] = {r.min.y, r.min.y + b.y, r.max.y - b.w, r.max.y};
         const float us[4] = {uv.x, uv.x + s->border.x / A, uv.z - s->border.z / A, uv.z};
-        const float vs[4] = {uv.y, uv.y + s->border.y / A, uv.w - s->border.w / A, uv.w};
+        const float vs[4] = {uv.y, uv.y + s->border.y / rows(), uv.w - s->border.w / rows(), uv.w};
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 d.clippedQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1],

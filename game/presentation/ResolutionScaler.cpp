@@ -32,6 +32,10 @@ void ResolutionScaler::CreateTexture() {
     cameraComponent = gameObject().getComponent<Camera>();
 }
 
+void ResolutionScaler::onDisable() {
+    if (texture) texture->release();
+}
+
 void ResolutionScaler::onPreRender(Camera&) {
     if (cameraComponent) cameraComponent->setTargetTexture(texture.get());
 }

@@ -26,6 +26,9 @@ class ResolutionScaler : public Component {
     static glm::ivec2 reducedSize(vec2 screen, float scale);
 
     void onCreate() override;
+    // A camera switched off (the opening's, once it is over) lets its picture's memory go
+    // until it draws again.
+    void onDisable() override;
     void onPreRender(Camera& camera) override;
     void onPostRender(Camera& camera) override;
     void onRenderImage(RenderTexture& src, RenderTexture* dst) override;

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -271,6 +272,65 @@ TEST(UiScreenshot, WidgetsDrawInOrderAndAFullScreenPanelHidesWhatIsUnder) {
     EXPECT_EQ(at("white"), glm::ivec3(255, 255, 255));
     for (const char* under : {"red", "blue"}) EXPECT_EQ(at(under), glm::ivec3(0, 0, 0)) << under;
     EXPECT_EQ(brightIn("mark"), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
+    ui.releaseGraphics();
+}
+
+// The sprite atlas starts short and grows as pictures come; what was drawn before, in the
+// same frame or earlier ones, looks the same after.
+TEST(UiScreenshot, TheSpriteAtlasGrowsWithoutMovingWhatIsDrawn) {
+    const int W = 384, H = 216;
+    GlContext gl(W, H);
+    if (!gl.ok()) GTEST_SKIP() << "no GL 3.3 context: " << SDL_GetError();
+    const auto owned = uiEngine(W, H);
+    Engine& engine = *owned;
+    // A nine-sliced button and a panel, and between them in drawing order (off at first)
+    // every picture of the game, more than the first rows hold.
+    json objs = json::array(
+        {canvasObject(),
+         widget("first", "canvas", {-700, 200}, {400, 300}, json::array({img("button")})),
+         {{"id", "crowd"}, {"parent", "#canvas"}, {"active", false}},
+         widget("last", "canvas", {700, 200}, {400, 300}, json::array({img("panel")}))});
+    std::ifstream in(std::string(NW_SOURCE_DIR) + "/content/ui/sprites.json");
+    const json book = json::parse(in);
+    int n = 0;
+    for (const auto& [name, recipe] : book.items()) {
+        const std::string id = "crowd" + std::to_string(n++);
+        objs.push_back(widget(id, "crowd", {0, -300}, {200, 200}, json::array({img(name)})));
+    }
+    std::string err;
+    ASSERT_TRUE(
+        engine.loadSceneFromJson("atlas", json{{"objects", objs}}.dump(), "atlas.json", err))
+        << err;
+    UiSystem& ui = *engine.system<UiSystem>();
+    const auto drawAndRead = [&] {
+        std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 4);
+        glViewport(0, 0, W, H);
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        engine.frame(1.0f / 60);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    // The pixels of a widget's rectangle.
+    const auto region = [&](const std::vector<unsigned char>& px, const char* id) {
+        const UiRect r = *ui.screenRect(*engine.scene().findById(id));
+        std::vector<unsigned char> out;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max.y); ++y)
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max.x); ++x)
+                for (int k = 0; k < 4; ++k)
+                    out.push_back(px[(static_cast<std::size_t>(y) * W + x) * 4 + k]);
+        return out;
+    };
+
+    const auto before = drawAndRead();
+    const int rowsBefore = ui.spriteAtlasRows();
+    engine.scene().findById("crowd")->setActive(true);
+    const auto after = drawAndRead();
+    ASSERT_GT(ui.spriteAtlasRows(), rowsBefore) << "the pictures fitted: nothing grew";
+    for (const char* id : {"first", "last"})
+        EXPECT_TRUE(region(before, id) == region(after, id)) << id << " changed";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
     ui.releaseGraphics();
