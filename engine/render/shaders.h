@@ -26,8 +26,25 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 flat out vec4 vColor;
-flat out vec4 vLights;
+#if POINT_LIGHTS
+// The object's lights, looked up here once a vertex rather than once a pixel: the pixels of a
+// triangle share them.
+uniform vec4 uPointPos[16];    // xyz position, w = 1 / range
+uniform vec3 uPointColor[16];  // colour times intensity
+flat out int vLightCount;
+flat out vec4 vLightPos[4];
+flat out vec3 vLightColor[4];
+#endif
 void main() {
+#if POINT_LIGHTS
+    vLightCount = 4;
+    for (int k = 3; k >= 0; --k) {
+        int i = int(iLights[k]);
+        if (i < 0) vLightCount = k;
+        vLightPos[k] = uPointPos[max(i, 0)];
+        vLightColor[k] = uPointColor[max(i, 0)];
+    }
+#endif
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 w = model * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -39,20 +56,24 @@ void main() {
     }
     vUv = uv * uUvTransform.xy + uUvTransform.zw;
     vColor = iColor;
-    vLights = iLights;
     gl_Position = uViewProj * w;
 }
 )";
 
-// Built in variants (see forwardDefines): TEXTURED samples the main texture (without one
-// the colour is used as it is), LIT shades by the ambient and the moon, POINT_LIGHTS adds the
-// object's point lights. A variant leaves out work that could not change its pixels.
+// Built in variants (see forwardDefines), for both shaders: TEXTURED samples the main texture
+// (without one the colour is used as it is), LIT shades by the ambient and the moon,
+// POINT_LIGHTS adds the object's point lights. A variant leaves out work that could not change
+// its pixels.
 inline constexpr const char* kForwardFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 flat in vec4 vColor;
-flat in vec4 vLights;
+#if POINT_LIGHTS
+flat in int vLightCount;
+flat in vec4 vLightPos[4];
+flat in vec3 vLightColor[4];
+#endif
 uniform sampler2D uTex;
 uniform vec3 uAmbient;
 uniform vec3 uMoonDir;    // the way the light travels
@@ -60,8 +81,6 @@ uniform vec3 uMoonColor;
 uniform vec3 uFogColor;
 uniform vec2 uFog;        // start, 1 / (end - start)
 uniform vec3 uEye;
-uniform vec4 uPointPos[16];    // xyz position, w = 1 / range
-uniform vec3 uPointColor[16];  // colour times intensity
 out vec4 fragColor;
 void main() {
 #if TEXTURED
@@ -75,12 +94,11 @@ void main() {
     vec3 light = uAmbient + uMoonColor * max(dot(n, -uMoonDir), 0.0);
 #if POINT_LIGHTS
     for (int k = 0; k < 4; ++k) {
-        int i = int(vLights[k]);
-        if (i < 0) break;
-        vec3 d = uPointPos[i].xyz - vWorld;
+        if (k >= vLightCount) break;
+        vec3 d = vLightPos[k].xyz - vWorld;
         float dist = length(d);
-        float a = clamp(1.0 - dist * uPointPos[i].w, 0.0, 1.0);
-        light += uPointColor[i] * (a * a) * max(dot(n, d / max(dist, 0.0001)), 0.0);
+        float a = clamp(1.0 - dist * vLightPos[k].w, 0.0, 1.0);
+        light += vLightColor[k] * (a * a) * max(dot(n, d / max(dist, 0.0001)), 0.0);
     }
 #endif
     c *= light;

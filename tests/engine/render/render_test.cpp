@@ -116,6 +116,31 @@ TEST(Renderer, PointLightsLightWhatIsInTheirRange) {
     EXPECT_LT(rig.atWorld(cam, {-1.2f, 0, 3.5f}).x, 0.02f);
 }
 
+// Lamps in one place, switched on one by one: each adds its share, up to the four an object
+// takes.
+TEST(Renderer, EachOfUpToFourLampsAddsItsLight) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    const std::string dark = R"({"render": {"ambient": [0, 0, 0], "moonColor": [0, 0, 0],
+        "fogStart": 100, "fogEnd": 200}})";
+    std::string objects = box("lit", {-1.2f, 0, 4}, "red");
+    for (int i = 0; i < 5; ++i)
+        objects += R"(, {"id": "lamp)" + std::to_string(i) +
+                   R"(", "active": false, "position": [-1.2, 0, 2], "components": [
+            {"type": "Light", "kind": "point", "color": [1, 1, 1], "intensity": 0.5, "range": 4}]})";
+    ASSERT_TRUE(
+        rig.load(sceneWith(objects, R"("clearFlags": "color", "clearColor": [0, 0, 1])", dark)));
+    // 1.5 m from a lamp of range 4 straight in front: 0.5 * (1 - 1.5 / 4)^2 each.
+    const float share = 0.5f * 0.625f * 0.625f;
+    for (int on = 1; on <= 5; ++on) {
+        rig.engine->scene().findById("lamp" + std::to_string(on - 1))->setActive(true);
+        rig.frame();
+        rig.readScreen();
+        EXPECT_NEAR(rig.atWorld(cameraOf(rig), {-1.2f, 0, 3.5f}).x, share * std::min(on, 4), 0.02f)
+            << on << " lamps on";
+    }
+}
+
 TEST(Renderer, AMaterialColourChangeShowsOnEveryObjectSharingIt) {
     RenderRig rig(true);
     NW_REQUIRE_WINDOW(rig);
