@@ -109,14 +109,26 @@ fs::path dataFolder(const Options& o, std::string& warning) {
 // rate is ignored; a driver that does not wait for the display (a virtual X server, some
 // compositors) is held to the refresh rate by sleeping. With vsync off the target frame
 // rate, when set, is a cap; without one the game runs as fast as it can.
-void pace(Window& window, Engine& engine, std::chrono::steady_clock::time_point frameStart) {
+// `due` is when the last frame was to end. Each frame is due one interval after the last,
+// so that the sleeps' lateness does not add up (timed from each frame's start, 60 Hz came
+// out at 58 frames a second), but never later than one interval after its own start, which
+// a display that waits in the swap sets; a frame that ends late times the next from now.
+void pace(Window& window, Engine& engine, std::chrono::steady_clock::time_point frameStart,
+          std::chrono::steady_clock::time_point& due) {
     using Clock = std::chrono::steady_clock;
     const bool vsync = engine.settings().getInt("vsync", 1) != 0;
     window.setVsync(vsync);
     const int fps = vsync ? window.refreshRate() : engine.time().targetFrameRate;
     if (fps <= 0) return;
-    const auto frameEnd = frameStart + std::chrono::duration<double>(1.0 / fps);
-    std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(frameEnd));
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    due = std::min(due + interval, frameStart + interval);
+    const auto now = Clock::now();
+    if (now >= due) {
+        due = now;
+        return;
+    }
+    std::this_thread::sleep_until(due);
 }
 
 // A recording's replay starts where the recording started: its seed, language, screen
@@ -313,6 +325,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
     double routeEndedAt = -1;  // run time the route ended; -1 while it plays
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    Clock::time_point frameDue = last;  // when the frame just drawn was to end (pacing)
     constexpr double kEps = 1e-9;
 
     for (;;) {
@@ -387,7 +400,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
         if (window) {
             window->setCursorVisible(engine.input().cursorVisible());
             window->swap();
-            pace(*window, engine, last);
+            pace(*window, engine, last, frameDue);
         }
     }
     engine.input().setObserver(nullptr);

@@ -70,12 +70,12 @@ std::string gThreadsAsked;
 // Before the first context of a window: the software rasteriser reads LP_NUM_THREADS when
 // it starts, and left alone starts one drawing thread per core. Returns the number asked
 // for, or -1 when the user's own value (or an unknown core count) stands.
-int askRasteriserThreads(bool paced) {
+int askRasteriserThreads(int pacedRate) {
     const char* set = std::getenv("LP_NUM_THREADS");
     if (set && gThreadsAsked != set) return -1;
     const int cores = usableCores();
     if (cores <= 0) return -1;
-    const int threads = rasteriserThreadsFor(cores, paced);
+    const int threads = rasteriserThreadsFor(cores, pacedRate);
     gThreadsAsked = std::to_string(threads);
     setenv("LP_NUM_THREADS", gThreadsAsked.c_str(), 1);
     return threads;
@@ -83,7 +83,7 @@ int askRasteriserThreads(bool paced) {
 
 // Once a process: what the software rasteriser was given, on standard error with the rest
 // of the game's log. Other drivers ignore the variable and are not mentioned.
-void logRasteriserThreads(int asked, bool paced) {
+void logRasteriserThreads(int asked, int pacedRate) {
     static bool said = false;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (said || !renderer || !std::strstr(renderer, "llvmpipe")) return;
@@ -94,13 +94,18 @@ void logRasteriserThreads(int asked, bool paced) {
                      set ? set : "one a core");
         return;
     }
-    std::fprintf(stderr, "nightwail: rasteriser threads: %d (%d cores%s)\n", asked, usableCores(),
-                 paced ? ", paced by vsync" : "");
+    if (pacedRate > 0)
+        std::fprintf(stderr,
+                     "nightwail: rasteriser threads: %d (%d cores, paced by vsync at %d Hz)\n",
+                     asked, usableCores(), pacedRate);
+    else
+        std::fprintf(stderr, "nightwail: rasteriser threads: %d (%d cores)\n", asked,
+                     usableCores());
 }
 
 }  // namespace
 
-int rasteriserThreadsFor(int cores, bool paced) {
+int rasteriserThreadsFor(int cores, int pacedRate) {
     // One core: the game's own thread draws; handing tiles over would only add waiting.
     if (cores <= 1) return 0;
     // The game's thread shares the cores with the drawing threads (it simulates, and sorts
@@ -108,12 +113,15 @@ int rasteriserThreadsFor(int cores, bool paced) {
     // one that loses its core to it holds up the end of the pass: on two cores the slowest
     // frames took twice the median. One thread more than cores evens that out.
     const int threads = cores + 1;
-    // A game paced by the display only needs each frame within the refresh interval, and a
-    // drawing thread more costs processor time in every pass (waking, meeting the others,
-    // cold caches): paced, it gets what the two-core budget is measured with.
-    constexpr int kPacedThreads = 3;
     constexpr int kMostThreads = 32;  // the most the rasteriser starts
-    return std::min(threads, paced ? kPacedThreads : kMostThreads);
+    if (pacedRate <= 0) return std::min(threads, kMostThreads);
+    // A game paced by the display needs each frame only within the refresh interval, and a
+    // drawing thread more costs processor time in every pass (waking, meeting the others,
+    // cold caches): paced at 60 Hz it gets the three threads that hold the two-core budget,
+    // and as many more as a faster display shortens the interval.
+    constexpr int kThreadsAt60Hz = 3;
+    const int paced = (kThreadsAt60Hz * pacedRate + 59) / 60;
+    return std::min({threads, paced, kMostThreads});
 }
 
 std::uint64_t glContextGeneration() {
@@ -124,8 +132,6 @@ bool glContextIsGles() {
 }
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& err) {
-    const bool paced = config.vsync && !config.offscreen;
-    const int threadsAsked = askRasteriserThreads(paced);
     if (config.offscreen) {
         // Renders through EGL on the software rasteriser; no display is needed.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -152,6 +158,16 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
             return nullptr;
         }
     }
+    // The rasteriser starts with the first window's context (SDL makes one as it opens the
+    // first window), so its threads are asked for before that, by the refresh rate of the
+    // display the window opens on.
+    const bool paced = config.vsync && !config.offscreen;
+    int pacedRate = 0;
+    if (SDL_DisplayMode mode; paced)
+        pacedRate = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0
+                        ? mode.refresh_rate
+                        : 60;
+    const int threadsAsked = askRasteriserThreads(pacedRate);
     std::unique_ptr<Window> w(new Window());  // private constructor
     w->offscreen_ = config.offscreen;
     SDL_Window* sdlWindow = nullptr;
@@ -171,7 +187,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     SDL_GL_MakeCurrent(sdlWindow, ctx);
     gGeneration = ++gLastGeneration;
     gGles = w->gles_;
-    logRasteriserThreads(threadsAsked, paced);
+    logRasteriserThreads(threadsAsked, pacedRate);
     w->setVsync(paced);
     if (!config.offscreen) {
         std::string padErr;

@@ -70,9 +70,10 @@ std::uint64_t glContextGeneration();
 bool glContextIsGles();
 
 // How many drawing threads the software rasteriser (Mesa's llvmpipe) is asked for when the
-// process may run on `cores` cores; `paced` when the display (vsync) sets the frame rate.
-// Window::open asks for it through LP_NUM_THREADS unless the user has set that variable.
-int rasteriserThreadsFor(int cores, bool paced);
+// process may run on `cores` cores; `pacedRate` is the refresh rate (Hz) of the display when
+// vsync sets the frame rate, 0 when frames are drawn as fast as they can be. Window::open
+// asks for it through LP_NUM_THREADS unless the user has set that variable.
+int rasteriserThreadsFor(int cores, int pacedRate);
 
 // The first language of the system's preferred locales ("en", "ru", ...), "en" if none.
 std::string preferredLanguage();

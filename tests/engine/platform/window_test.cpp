@@ -84,8 +84,11 @@ TEST(Window, TheRasteriserIsAskedForThreadsUnlessTheUserSetThem) {
     const char* chosen = std::getenv("LP_NUM_THREADS");
     ASSERT_NE(chosen, nullptr);
     EXPECT_GE(std::atoi(chosen), 0);
-    EXPECT_EQ(rasteriserThreadsFor(1, false), 0);  // one core: no drawing threads at all
-    EXPECT_LE(rasteriserThreadsFor(15, true), rasteriserThreadsFor(15, false));
+    EXPECT_EQ(rasteriserThreadsFor(1, 0), 0);  // one core: no drawing threads at all
+    // Paced by the display, a faster display gets more threads, never more than unpaced.
+    EXPECT_LT(rasteriserThreadsFor(15, 60), rasteriserThreadsFor(15, 144));
+    EXPECT_LE(rasteriserThreadsFor(15, 144), rasteriserThreadsFor(15, 0));
+    EXPECT_EQ(rasteriserThreadsFor(2, 144), rasteriserThreadsFor(2, 0));
 
     ::setenv("LP_NUM_THREADS", "7", 1);
     w = openOffscreen(16, 16, err);
