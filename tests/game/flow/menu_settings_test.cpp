@@ -1,4 +1,5 @@
 // The menu's settings panel, on the game's own menu scene: what it opens, what it stores.
+#include <cmath>
 #include <optional>
 
 #include "flow_fixture.h"
@@ -51,6 +52,20 @@ TEST(MenuSettings, SettingsOpensThePanelWhereADragSetsAndStoresTheViewSpeed) {
     EXPECT_LT(raw, 1.0f);
     EXPECT_FLOAT_EQ(e->settings().getFloat("sens", -1), raw);
     EXPECT_EQ(textOf(*e, "speedNumber"), "1");
+
+    // Anywhere between, the number reads as a setting, not as a float's digits.
+    for (const float at : {0.37f, 0.7f}) {
+        e->input().mouseMove(mid);
+        e->input().mouseButton(0, true);
+        frame(*e);
+        e->input().mouseMove({r.min.x + at * (r.max.x - r.min.x), mid.y});
+        frame(*e);
+        e->input().mouseButton(0, false);
+        frame(*e);
+        const float v = e->settings().getFloat("sens", -1);
+        EXPECT_EQ(v, std::round(v)) << at;
+        EXPECT_EQ(textOf(*e, "speedNumber"), std::to_string(static_cast<int>(v))) << at;
+    }
 
     ASSERT_TRUE(tap(*e, "settingsBack"));
     EXPECT_FALSE(obj(*e, "settingsPanel").activeSelf());
