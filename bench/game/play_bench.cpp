@@ -14,16 +14,17 @@
 // those of the rasteriser's shader compiler, which builds a shader variant the first time a draw
 // needs it (a frame that does so is a spike). The end camera rows begin 4.2 s after the chapter's
 // goal is reached (the fade from black over) and end before the end screen comes; the map rows
-// have the map opened in steady play. Steady play
-// starts once the loading overlay and the opening are over (the rules screen dismissed, as a player
-// does); from then on the player is held a few metres in front of the chapter's threat, so that the
-// monster hunts (and the clown follows) for the whole measurement without ever catching anyone. A
-// cold load is the first in a fresh engine with an empty data folder, as on a first start: only
-// what the build ships beside the game (build/release/app/cache) serves; "none shipped" is the same
-// without it (everything synthesised and built); a warm load is the next one, as when the chapter
-// is entered again; a restart is the first load of a new engine over the data folder the cold one
-// filled. Figures are wall time: run pinned (taskset) and take the best of a few runs on a busy
-// machine; scripts/bench_play.sh does both.
+// have the map opened in steady play; "menu: chapters" and "menu: settings" have that panel open
+// over the menu. Steady play starts once the loading overlay and the opening are over (the rules
+// screen dismissed, as a player does); from then on the player is held a few metres in front of
+// the chapter's threat, so that the monster hunts (and the clown follows) for the whole
+// measurement without ever catching anyone. A cold load is the first in a fresh engine with an
+// empty data folder, as on a first start: only what the build ships beside the game
+// (build/release/app/cache) serves; "none shipped" is the same without it (everything synthesised
+// and built); a warm load is the next one, as when the chapter is entered again; a restart is the
+// first load of a new engine over the data folder the cold one filled. Figures are wall time: run
+// pinned (taskset) and take the best of a few runs on a busy machine; scripts/bench_play.sh does
+// both.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -44,6 +45,8 @@
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
 #include "game/flow/car.h"
+#include "game/flow/menu.h"
+#include "game/flow/menuSettings.h"
 #include "game/flow/startScreen.h"
 #include "game/install.h"
 #include "game/threats/Ai_Sirenna.h"
@@ -307,6 +310,20 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         run.frames(30, false, true);
         row("menu", run.frames(frames, false, true));
         shot(run, "menu");
+        // The chapter panel and the settings panel, each over the menu.
+        const auto panelRow = [&](const char* label, const char* file, auto open, auto close) {
+            open();
+            run.frames(30, false, true);
+            row(label, run.frames(frames, false, true));
+            shot(run, file);
+            close();
+        };
+        if (auto* m = run.engine->scene().findComponent<menu>())
+            panelRow(
+                "menu: chapters", "menu_chapters", [m] { m->StartPlay(); }, [m] { m->Back(); });
+        if (auto* st = run.engine->scene().findComponent<menuSettings>())
+            panelRow(
+                "menu: settings", "menu_settings", [st] { st->open(); }, [st] { st->back(); });
     }
     for (const Chapter& c : kChapters) {
         if (!wanted(c.label)) continue;

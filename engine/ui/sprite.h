@@ -36,6 +36,11 @@ class Sprite : public Asset {
     // Where the interface's sprite atlas holds it (written by the user-interface system).
     unsigned atlasId = 0;
     int atlasX = -1, atlasY = -1;
+    // With a border: whether every premultiplied pixel the stretched middle can sample (the
+    // middle and the ring of one pixel around it) is the same, and which (written with
+    // atlasX; the interface then draws the middle as that colour without sampling).
+    bool plainMiddle = false;
+    std::uint8_t middle[4] = {0, 0, 0, 0};
 };
 
 // The recipe book: sprite name -> shapes. A recipe:

@@ -125,6 +125,7 @@ struct UiSystem::Draw {
                 dst[k] = static_cast<std::uint8_t>((src[k] * a + 127) / 255);
             dst[3] = static_cast<std::uint8_t>(a);
         }
+        findPlainMiddle(s);
         gl.uploadSpriteRect(x0, y0, s.width, s.height, scratch.data());
         s.releasePixels();  // the atlas holds them now
         s.atlasX = x0;
@@ -146,6 +147,27 @@ struct UiSystem::Draw {
         atlasRows = rows;
     }
 
+    // Sets s.plainMiddle from the premultiplied pixels in scratch. A filtered sample of the
+    // middle reads up to half a pixel beyond it, so the ring of one pixel around it counts;
+    // a border of 0 on any side leaves that side's ring outside the sprite, so none there.
+    void findPlainMiddle(Sprite& s) const {
+        s.plainMiddle = false;
+        const int x0 = static_cast<int>(s.border.x) - 1, y0 = static_cast<int>(s.border.y) - 1;
+        const int x1 = s.width - static_cast<int>(s.border.z) + 1;
+        const int y1 = s.height - static_cast<int>(s.border.w) + 1;
+        if (s.border == vec4(0) || x0 < 0 || y0 < 0 || x1 > s.width || y1 > s.height || x0 >= x1 ||
+            y0 >= y1)
+            return;
+        const std::uint8_t* first = &scratch[(static_cast<std::size_t>(y0) * s.width + x0) * 4];
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!std::equal(first, first + 4,
+                                &scratch[(static_cast<std::size_t>(y) * s.width + x) * 4]))
+                    return;
+        std::copy(first, first + 4, s.middle);
+        s.plainMiddle = true;
+    }
+
     // Premultiplied; colours above 1 draw as 1 and alpha below 0 as transparent.
     static std::array<std::uint8_t, 4> vertexColour(const vec4& c) {
         const float a = std::clamp(c.w, 0.0f, 1.0f);
@@ -155,6 +177,22 @@ struct UiSystem::Draw {
                 static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * a * 255));
         rgba[3] = static_cast<std::uint8_t>(std::lround(a * 255));
         return rgba;
+    }
+    // The colour (straight, as the drawing helpers take it) whose vertex colour is the
+    // premultiplied texel times the vertex colour of c, rounded as the sprite shader's output
+    // is: a plain quad of it gives the pixels a sprite quad over a one-colour area gives.
+    static vec4 tinted(const std::uint8_t* texel, const vec4& c) {
+        const auto v = vertexColour(c);
+        std::uint8_t u[4];
+        for (int k = 0; k < 4; ++k) {
+            const float product = (texel[k] * (1.0f / 255)) * (v[k] * (1.0f / 255));
+            u[k] =
+                static_cast<std::uint8_t>(std::clamp(std::nearbyint(product * 255), 0.0f, 255.0f));
+        }
+        if (u[3] == 0) return vec4(0);
+        const float a = u[3] / 255.0f;
+        return {std::min(1.0f, u[0] / (a * 255)), std::min(1.0f, u[1] / (a * 255)),
+                std::min(1.0f, u[2] / (a * 255)), a};
     }
     void vertex(float x, float y, float u, float v, const vec4& c, float mode) {
         UiVertex vx{x, y, u, v, {}, mode};
@@ -978,10 +1016,14 @@ void UiSystem::render() {
         const float us[4] = {uv.x, uv.x + s->border.x / A, uv.z - s->border.z / A, uv.z};
         const float vs[4] = {uv.y, uv.y + s->border.y / rows(), uv.w - s->border.w / rows(), uv.w};
         for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 3; ++i) {
+                // A plain middle is its colour times the tint, as the sprite shader would
+                // give it, drawn without a texture fetch.
+                const bool plain = i == 1 && j == 1 && s->plainMiddle;
                 d.clippedQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1],
-                              vs[j + 1], c, clip.min.x, clip.min.y, clip.max.x, clip.max.y,
-                              kSprite);
+                              vs[j + 1], plain ? Draw::tinted(s->middle, c) : c, clip.min.x,
+                              clip.min.y, clip.max.x, clip.max.y, plain ? kPlain : kSprite);
+            }
     };
 
     const auto image = [&](Image& img, UiRect r, float scale, bool pressed) {
