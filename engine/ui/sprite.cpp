@@ -265,7 +265,13 @@ std::shared_ptr<Sprite> paintSprite(const json& recipe, std::string_view name, L
 }
 
 void Sprite::ensurePixels() {
-    if (!rgba.empty() || recipe.is_null()) return;
+    if (!rgba.empty()) return;
+    if (CachedImage img; cache && loadImage(*cache, cacheName, cacheKey, 4, img) &&
+                         img.width == width && img.height == height) {
+        rgba = std::move(img.rgba);
+        return;
+    }
+    if (recipe.is_null()) return;
     Log quiet;  // its faults were told when it was first painted
     quiet.quiet = true;
     rgba = std::move(paintSprite(recipe, assetName(), quiet)->rgba);
@@ -312,8 +318,11 @@ std::shared_ptr<Sprite> paintOrTake(const json& recipe, std::string_view name, L
         sprite->width = img.width;
         sprite->height = img.height;
         sprite->border = vec4(img.extra[0], img.extra[1], img.extra[2], img.extra[3]);
-        sprite->rgba = std::move(img.rgba);
         sprite->recipe = recipe;
+        // The pixels are read again when the picture is first drawn.
+        sprite->cache = cache;
+        sprite->cacheName = cacheName;
+        sprite->cacheKey = key;
         return sprite;
     }
     const std::size_t warned = log.warnings().size();

@@ -15,6 +15,7 @@
 
 namespace nw {
 
+class BuildCache;
 class Log;
 
 // "asset:sprite/NAME". Straight (not premultiplied) RGBA8 pixels, row 0 at the bottom.
@@ -23,12 +24,18 @@ class Sprite : public Asset {
     static constexpr const char* kKind = "sprite";
 
     int width = 0, height = 0;
-    // Straight RGBA8, row 0 at the bottom. Once the interface's atlas holds the picture these
-    // may be let go (releasePixels); ensurePixels paints them again from the recipe.
+    // Straight RGBA8, row 0 at the bottom. Empty for a sprite taken from the build cache
+    // until the picture is wanted, and let go (releasePixels) once the interface's atlas
+    // holds it: a scene keeps only the pixels of the pictures it has not shown yet painted.
     std::vector<std::uint8_t> rgba;
     nlohmann::json recipe;  // what painted it
     void releasePixels() { std::vector<std::uint8_t>().swap(rgba); }
+    // Fills rgba when empty: from the cache entry the sprite came from while it still holds
+    // them, else painted again from the recipe.
     void ensurePixels();
+    const BuildCache* cache = nullptr;  // the entry's cache, name and key; null for none
+    std::string cacheName;
+    std::uint64_t cacheKey = 0;
     // Nine-slice border in sprite pixels (left, bottom, right, top): those edges keep their
     // size when the image is stretched; zero means the sprite stretches as a whole.
     vec4 border{0, 0, 0, 0};
@@ -54,7 +61,6 @@ class Sprite : public Asset {
 //   arc [cx, cy, r] + from, to (degrees, counter-clockwise from +x) + width
 // Each shape has "fill" (a colour, default white) or "stroke" (a colour) with "width"
 // (an outline of the shape), and "op": "over" (default) or "erase" (cuts a hole).
-class BuildCache;
 
 // Changes whenever paintSprite makes other pixels from the same recipe: it keys the cache.
 constexpr std::uint32_t kSpritePainterVersion = 1;

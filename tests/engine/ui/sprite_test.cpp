@@ -113,9 +113,13 @@ TEST(SpriteBook, ACachedSpriteIsThePaintedOneAndAFaultyOneIsNotKept) {
     EXPECT_EQ(taken->width, 12);
     EXPECT_EQ(taken->height, 6);
     EXPECT_EQ(taken->border, painted->border);
+    // Taken from the cache it holds its pixels only once they are wanted.
+    EXPECT_TRUE(taken->rgba.empty());
+    taken->ensurePixels();
     EXPECT_EQ(taken->rgba, painted->rgba);
-    // Let go and painted again from its recipe, it is the same picture.
+    // Let go, and its cache entry gone, it is painted again from its recipe: the same picture.
     taken->releasePixels();
+    std::filesystem::remove(cache.file("sprite-tab"));
     taken->ensurePixels();
     EXPECT_EQ(taken->rgba, painted->rgba);
 
