@@ -421,9 +421,15 @@ B.phone_map("phone", "player/camera", "player", "hud")
 RULES_FIELDS = B.rules_screen("rules", "player", 2)
 obj("timer", components=[{"type": "timer"}])
 
-# The level's screens and their controller, over the player's canvas.
+# The level's screens and their controller, over the player's canvas. This is the last
+# chapter: its end screen offers no next one, only Restart and Exit, moved up in its place.
+UP = 0.5 + 140 / 1080  # one button's step on the 1080 reference
 B.level_screens("screens", "player", "itemBtns", "car", extra=dict(**MAP_FIELDS, **RULES_FIELDS),
-                control_at=17)
+                control_at=17, overrides={
+                    "endContinue": {"active": False},
+                    "endScreen": {"FocusGroup": {"first": "#screens/endRestart"}},
+                    "endRestart": {"RectTransform": {"anchorMin": [0.5, UP], "anchorMax": [0.5, UP]}},
+                    "endExit": {"RectTransform": {"anchorMin": [0.5, UP], "anchorMax": [0.5, UP]}}})
 
 # --- The siren monster and its patrol -----------------------------------------------------
 # Seven points spread over the farm, none within 35 m of the start. Its first walk goes

@@ -229,6 +229,16 @@ TEST(Chapter2Scene, TheEndCameraSeesTheBridgeComeDownAndRestartShowsTheLoading) 
     while (!theCar->DeathText->activeInHierarchy() && t < 10) run(*e, kDt), t += kDt;
     EXPECT_NEAR(pitch(), 80.0f, 1.0f) << "the deck is down when the end screen shows at " << t;
     EXPECT_LT(inView(), 20.0f);
+    // The last chapter offers no next one: Restart comes first, where Continue stands in
+    // chapter one.
+    run(*e, 0.1f);
+    EXPECT_FALSE(byId(*e, "screens/endContinue")->activeInHierarchy());
+    const UiSystem* ui = e->system<UiSystem>();
+    ASSERT_NE(ui->focused(), nullptr);
+    EXPECT_EQ(ui->focused()->id(), "screens/endRestart");
+    const UiRect restart = *ui->screenRect(*byId(*e, "screens/endRestart"));
+    const UiRect exit = *ui->screenRect(*byId(*e, "screens/endExit"));
+    EXPECT_GT(restart.min.y, exit.max.y) << "Restart above Exit, not on it";
 
     theCar->restart();
     run(*e, 1.0f);
