@@ -93,8 +93,8 @@ bool UiBatcher::contextCurrent() {
     return glGetString(GL_VERSION) != nullptr;
 }
 
-bool UiBatcher::init(Log& log, BuildCache* cache, int spriteWidth, int spriteRows,
-                     int glyphAtlasSize) {
+bool UiBatcher::init(Log& log, BuildCache* cache, int spriteWidth, int spriteRows, int glyphWidth,
+                     int glyphRows) {
     release();
     GLuint progs[kModes] = {};
     for (int m = 0; m < kModes; ++m) {
@@ -137,8 +137,9 @@ bool UiBatcher::init(Log& log, BuildCache* cache, int spriteWidth, int spriteRow
     spriteWidth_ = spriteWidth;
     spriteRows_ = spriteRows;
     // Glyphs are rasterised at the size they show and placed on whole pixels (UiSystem).
-    glyphTex_ =
-        GlName(makeTexture(GL_R8, GL_RED, glyphAtlasSize, glyphAtlasSize, GL_NEAREST), delTex);
+    glyphTex_ = GlName(makeTexture(GL_R8, GL_RED, glyphWidth, glyphRows, GL_NEAREST), delTex);
+    glyphWidth_ = glyphWidth;
+    glyphRows_ = glyphRows;
     glBindTexture(GL_TEXTURE_2D, 0);
     // Last: ready() asks for the last program.
     for (int m = 0; m < kModes; ++m)
@@ -186,6 +187,26 @@ void writeRect(GLuint tex, GLenum format, int x, int y, int w, int h, const std:
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, format, GL_UNSIGNED_BYTE, px);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
+
+// A texture `rows` tall holding the first `held` rows of `tex` where they were (copied through
+// a framebuffer reading it), the rows added clear.
+GLuint grownCopy(GLuint tex, GLint internal, GLenum format, int bytesPerPixel, int width, int held,
+                 int rows, GLint filter) {
+    const GLuint grown = makeTexture(internal, format, width, rows, filter);
+    GLint prevRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glBindTexture(GL_TEXTURE_2D, grown);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, held);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
+    glDeleteFramebuffers(1, &fbo);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    clearRows(grown, width, held, rows, format, bytesPerPixel);
+    return grown;
+}
 }  // namespace
 
 void UiBatcher::clearSprites() {
@@ -194,22 +215,9 @@ void UiBatcher::clearSprites() {
 
 void UiBatcher::growSprites(int rows) {
     if (!ready() || rows <= spriteRows_) return;
-    const GLuint grown = makeTexture(GL_RGBA8, GL_RGBA, spriteWidth_, rows, GL_LINEAR);
-    // The rows held so far are copied over through a framebuffer reading the old atlas.
-    GLint prevRead = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           spriteTex_.get(), 0);
-    glBindTexture(GL_TEXTURE_2D, grown);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, spriteWidth_, spriteRows_);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(prevRead));
-    glDeleteFramebuffers(1, &fbo);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    clearRows(grown, spriteWidth_, spriteRows_, rows, GL_RGBA, 4);
-    spriteTex_ = GlName(grown, [](unsigned id) { glDeleteTextures(1, &id); });
+    spriteTex_ = GlName(grownCopy(spriteTex_.get(), GL_RGBA8, GL_RGBA, 4, spriteWidth_, spriteRows_,
+                                  rows, GL_LINEAR),
+                        [](unsigned id) { glDeleteTextures(1, &id); });
     spriteRows_ = rows;
 }
 
@@ -217,8 +225,16 @@ void UiBatcher::uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t*
     if (ready()) writeRect(spriteTex_.get(), GL_RGBA, x, y, w, h, rgba);
 }
 
-void UiBatcher::clearGlyphs(int size) {
-    if (ready()) clearRows(glyphTex_.get(), size, 0, size, GL_RED, 1);
+void UiBatcher::clearGlyphs() {
+    if (ready()) clearRows(glyphTex_.get(), glyphWidth_, 0, glyphRows_, GL_RED, 1);
+}
+
+void UiBatcher::growGlyphs(int rows) {
+    if (!ready() || rows <= glyphRows_) return;
+    glyphTex_ = GlName(
+        grownCopy(glyphTex_.get(), GL_R8, GL_RED, 1, glyphWidth_, glyphRows_, rows, GL_NEAREST),
+        [](unsigned id) { glDeleteTextures(1, &id); });
+    glyphRows_ = rows;
 }
 
 void UiBatcher::uploadGlyphRect(int x, int y, int w, int h, const std::uint8_t* coverage) {

@@ -61,9 +61,10 @@ class UiBatcher {
     static bool contextCurrent();
 
     // Compiles the programs (or takes their binaries from the cache, which may be null) and
-    // makes the buffers and the two atlas textures (the sprites' spriteWidth by spriteRows,
-    // the glyphs' square). False (with a warning) when the driver refuses.
-    bool init(Log& log, BuildCache* cache, int spriteWidth, int spriteRows, int glyphAtlasSize);
+    // makes the buffers and the two atlas textures, of the widths and rows given. False (with
+    // a warning) when the driver refuses.
+    bool init(Log& log, BuildCache* cache, int spriteWidth, int spriteRows, int glyphWidth,
+              int glyphRows);
     // Links the programs only, so that the cache keeps their binaries (the build fills the
     // cache that ships with the game this way).
     static bool bakePrograms(Log& log, BuildCache* cache);
@@ -74,11 +75,12 @@ class UiBatcher {
     // The atlases live in their textures only: clear* makes a whole atlas transparent black
     // (no coverage), upload* writes a w by h block of pixels (RGBA8; coverage bytes) at x, y.
     void clearSprites();
-    // Makes the sprite atlas `rows` tall, keeping the pixels it holds at their places; the
-    // rows added are clear.
+    // Make an atlas `rows` tall, keeping the pixels it holds at their places; the rows added
+    // are clear.
     void growSprites(int rows);
+    void growGlyphs(int rows);
     void uploadSpriteRect(int x, int y, int w, int h, const std::uint8_t* rgba);
-    void clearGlyphs(int size);
+    void clearGlyphs();
     void uploadGlyphRect(int x, int y, int w, int h, const std::uint8_t* coverage);
     // Draws the triangles over whatever is on the screen, in their order (one draw call per
     // run of the same mode), leaving depth, cull, blend and scissor state as it found them.
@@ -91,7 +93,7 @@ class UiBatcher {
     GlName programs_[kModes], vao_, vbo_, spriteTex_, glyphTex_;
     int uScreen_[kModes] = {-1, -1, -1};
     std::size_t vboBytes_ = 0;
-    int spriteWidth_ = 0, spriteRows_ = 0;
+    int spriteWidth_ = 0, spriteRows_ = 0, glyphWidth_ = 0, glyphRows_ = 0;
 };
 
 }  // namespace nw

@@ -263,9 +263,17 @@ FontLine FontSet::line(int pixelSize, bool bold) {
     return FontLine{px * 0.8f, -px * 0.2f, px * 1.2f};
 }
 
-void FontSet::setAtlas(PutGlyph put, std::function<void()> clear) {
+void FontSet::setAtlas(PutGlyph put, std::function<void()> clear,
+                       std::function<void(int rows)> grow) {
     put_ = std::move(put);
     clear_ = std::move(clear);
+    grow_ = std::move(grow);
+    // A new atlas: every glyph goes into it again.
+    rows_ = kFirstAtlasRows;
+    shelfX_ = shelfY_ = 1;
+    shelfH_ = 0;
+    ++generation_;
+    full_ = false;
 }
 
 void FontSet::beginAtlasFrame() {
@@ -299,7 +307,12 @@ bool FontSet::raster(int i) {
         shelfY_ += shelfH_ + 1;
         shelfH_ = 0;
     }
-    if (shelfY_ + h + 1 > kAtlasSize || w + 2 > kAtlasSize) {
+    while (shelfY_ + h + 1 > rows_ && rows_ < kAtlasSize) {
+        const int rows = std::min(rows_ * 2, kAtlasSize);
+        if (grow_) grow_(rows);  // while atlasRows() still tells the old height
+        rows_ = rows;
+    }
+    if (shelfY_ + h + 1 > rows_ || w + 2 > kAtlasSize) {
         full_ = true;
         return false;
     }

@@ -40,7 +40,9 @@ struct FontLine {
 
 class FontSet {
   public:
-    static constexpr int kAtlasSize = 1024;
+    // The glyph atlas is this wide and starts a quarter as tall; it doubles its rows (up to
+    // square) when a glyph does not fit, before it is ever cleared.
+    static constexpr int kAtlasSize = 1024, kFirstAtlasRows = 256;
 
     explicit FontSet(Log& log);
     ~FontSet();
@@ -61,9 +63,11 @@ class FontSet {
     const GlyphEntry& entry(int i) const { return entries_[i]; }
 
     // The atlas lives where it is drawn from (the interface's GL texture): `put` writes a
-    // glyph's coverage (w by h bytes, rows from the top) at x, y; `clear` empties it all.
+    // glyph's coverage (w by h bytes, rows from the top) at x, y; `clear` empties it all;
+    // `grow` makes it `rows` tall, keeping what it holds where it is.
     using PutGlyph = std::function<void(int x, int y, int w, int h, const std::uint8_t* px)>;
-    void setAtlas(PutGlyph put, std::function<void()> clear);
+    void setAtlas(PutGlyph put, std::function<void()> clear, std::function<void(int rows)> grow);
+    int atlasRows() const { return rows_; }
     // Draws the glyph into the atlas if it is not there yet. False when the atlas is full:
     // the atlas is then cleared at the next beginAtlasFrame() and glyphs drawn again.
     bool raster(int entryIndex);
@@ -79,6 +83,8 @@ class FontSet {
     std::unordered_map<std::uint64_t, int> byChar_;  // (bold, size, char) -> entry
     PutGlyph put_;
     std::function<void()> clear_;
+    std::function<void(int)> grow_;
+    int rows_ = kFirstAtlasRows;
     std::vector<std::uint8_t> scratch_;  // one glyph's coverage, rows packed
     int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
     unsigned generation_ = 1;

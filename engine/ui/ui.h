@@ -380,8 +380,9 @@ class UiSystem : public System {
     bool graphicsReady() const;
     // Frees the GL objects; the host calls this before it destroys the GL context.
     void releaseGraphics();
-    // How many rows the sprite atlas has grown to (tests, benchmarks).
+    // How many rows the sprite and glyph atlases have grown to (tests, benchmarks).
     int spriteAtlasRows() const;
+    int glyphAtlasRows() const;
 
     void addCanvas(Canvas* c);
     void removeCanvas(Canvas* c);

@@ -141,10 +141,18 @@ struct UiSystem::Draw {
     void growAtlas() {
         const int rows = std::min(atlasRows * 2, kSpriteAtlas);
         gl.growSprites(rows);
-        const float scale = static_cast<float>(atlasRows) / static_cast<float>(rows);
-        for (UiVertex& v : verts)
-            if (static_cast<int>(v.mode) == UiBatcher::kSprite) v.v *= scale;
+        rescaleRows(UiBatcher::kSprite, atlasRows, rows);
         atlasRows = rows;
+    }
+    // The same for the glyph atlas, which the fonts grow as they place glyphs.
+    void growGlyphAtlas(int rows) {
+        gl.growGlyphs(rows);
+        rescaleRows(UiBatcher::kGlyph, fonts.atlasRows(), rows);
+    }
+    void rescaleRows(int mode, int was, int rows) {
+        const float scale = static_cast<float>(was) / static_cast<float>(rows);
+        for (UiVertex& v : verts)
+            if (static_cast<int>(v.mode) == mode) v.v *= scale;
     }
 
     // Sets s.plainMiddle from the premultiplied pixels in scratch. A filtered sample of the
@@ -235,6 +243,9 @@ bool UiSystem::graphicsReady() const {
 }
 int UiSystem::spriteAtlasRows() const {
     return draw_->atlasRows;
+}
+int UiSystem::glyphAtlasRows() const {
+    return draw_->fonts.atlasRows();
 }
 void UiSystem::releaseGraphics() {
     draw_->gl.release();
@@ -956,7 +967,7 @@ void UiSystem::render() {
             return;
         }
         if (!d.gl.init(engine_->log(), &engine_->buildCache(), Draw::kSpriteAtlas,
-                       Draw::kFirstAtlasRows, FontSet::kAtlasSize)) {
+                       Draw::kFirstAtlasRows, FontSet::kAtlasSize, FontSet::kFirstAtlasRows)) {
             d.glFailed = true;
             return;
         }
@@ -964,10 +975,10 @@ void UiSystem::render() {
         loadStyle(*engine_, d.style);
         d.fonts.ensureLoaded();
         UiBatcher* gl = &d.gl;
-        gl->clearGlyphs(FontSet::kAtlasSize);
+        gl->clearGlyphs();
         d.fonts.setAtlas([gl](int x, int y, int w, int h,
                               const std::uint8_t* px) { gl->uploadGlyphRect(x, y, w, h, px); },
-                         [gl] { gl->clearGlyphs(FontSet::kAtlasSize); });
+                         [gl] { gl->clearGlyphs(); }, [&d](int rows) { d.growGlyphAtlas(rows); });
     }
     if (!d.slidersLoaded) {
         d.slidersLoaded = true;
@@ -1122,6 +1133,7 @@ void UiSystem::render() {
         if (c.w <= 0 || t.text_.empty()) return;
         layoutText(t, r, scale);
         const float G = FontSet::kAtlasSize;
+        const auto rows = [&d] { return static_cast<float>(d.fonts.atlasRows()); };
         const float off = std::max(1.0f, std::round(t.laidPixels_ * 0.06f));
         for (int pass = t.shadow_ ? 0 : 1; pass < 2; ++pass) {
             const vec4 pc =
@@ -1133,8 +1145,9 @@ void UiSystem::render() {
                 if (e.width == 0 || e.height == 0) continue;
                 const float x0 = std::round(r.min.x) + p.pen.x + e.left + shift.x;
                 const float y1 = std::round(r.min.y) + p.pen.y + e.top + shift.y;
-                d.quad(x0, y1 - e.height, x0 + e.width, y1, e.atlasX / G, (e.atlasY + e.height) / G,
-                       (e.atlasX + e.width) / G, e.atlasY / G, pc, kGlyph);
+                d.quad(x0, y1 - e.height, x0 + e.width, y1, e.atlasX / G,
+                       (e.atlasY + e.height) / rows(), (e.atlasX + e.width) / G, e.atlasY / rows(),
+                       pc, kGlyph);
             }
         }
     };

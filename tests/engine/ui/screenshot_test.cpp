@@ -277,21 +277,28 @@ TEST(UiScreenshot, WidgetsDrawInOrderAndAFullScreenPanelHidesWhatIsUnder) {
     ui.releaseGraphics();
 }
 
-// The sprite atlas starts short and grows as pictures come; what was drawn before, in the
-// same frame or earlier ones, looks the same after.
-TEST(UiScreenshot, TheSpriteAtlasGrowsWithoutMovingWhatIsDrawn) {
+// The sprite and glyph atlases start short and grow as pictures and glyphs come; what was
+// drawn before, in the same frame or earlier ones, looks the same after.
+TEST(UiScreenshot, TheAtlasesGrowWithoutMovingWhatIsDrawn) {
     const int W = 384, H = 216;
     GlContext gl(W, H);
     if (!gl.ok()) GTEST_SKIP() << "no GL 3.3 context: " << SDL_GetError();
     const auto owned = uiEngine(W, H);
     Engine& engine = *owned;
-    // A nine-sliced button and a panel, and between them in drawing order (off at first)
-    // every picture of the game, more than the first rows hold.
+    // A nine-sliced button, a line of text and a panel, and between them in drawing order
+    // (off at first) every picture of the game and text at many sizes, more than the first
+    // rows of either atlas hold.
     json objs = json::array(
         {canvasObject(),
-         widget("first", "canvas", {-700, 200}, {400, 300}, json::array({img("button")})),
+         widget("first", "canvas", {-700, 350}, {400, 300}, json::array({img("button")})),
+         widget("words", "canvas", {0, 350}, {900, 200}, json::array({text("Nightwail", 90)})),
          {{"id", "crowd"}, {"parent", "#canvas"}, {"active", false}},
-         widget("last", "canvas", {700, 200}, {400, 300}, json::array({img("panel")}))});
+         widget("last", "canvas", {700, 350}, {400, 300}, json::array({img("panel")}))});
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (const float size : {300.0f, 400.0f, 500.0f})
+        for (std::size_t i = 0; i < letters.size(); i += 6)
+            objs.push_back(widget("text" + std::to_string(objs.size()), "crowd", {0, -300},
+                                  {1900, 300}, json::array({text(letters.substr(i, 6), size)})));
     std::ifstream in(std::string(NW_SOURCE_DIR) + "/content/ui/sprites.json");
     const json book = json::parse(in);
     int n = 0;
@@ -325,11 +332,12 @@ TEST(UiScreenshot, TheSpriteAtlasGrowsWithoutMovingWhatIsDrawn) {
     };
 
     const auto before = drawAndRead();
-    const int rowsBefore = ui.spriteAtlasRows();
+    const int spriteRows = ui.spriteAtlasRows(), glyphRows = ui.glyphAtlasRows();
     engine.scene().findById("crowd")->setActive(true);
     const auto after = drawAndRead();
-    ASSERT_GT(ui.spriteAtlasRows(), rowsBefore) << "the pictures fitted: nothing grew";
-    for (const char* id : {"first", "last"})
+    ASSERT_GT(ui.spriteAtlasRows(), spriteRows) << "the pictures fitted: nothing grew";
+    ASSERT_GT(ui.glyphAtlasRows(), glyphRows) << "the glyphs fitted: nothing grew";
+    for (const char* id : {"first", "words", "last"})
         EXPECT_TRUE(region(before, id) == region(after, id)) << id << " changed";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
