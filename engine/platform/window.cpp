@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -81,12 +84,27 @@ int askRasteriserThreads(int pacedRate) {
     return threads;
 }
 
+bool softwareRasteriser() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer && std::strstr(renderer, "llvmpipe");
+}
+
+// The software rasteriser allocates its vertex buffers at every draw and frees them after:
+// with the C library's defaults each free gave the top of the heap back to the system, and
+// the next draw faulted fresh pages in again (some 300 page faults a frame in a window).
+// Kept up to a few megabytes, the same pages serve every frame.
+void keepFreedMemoryForTheRasteriser() {
+#if defined(__GLIBC__)
+    constexpr int kTopPad = 4 << 20;
+    mallopt(M_TOP_PAD, kTopPad);
+#endif
+}
+
 // Once a process: what the software rasteriser was given, on standard error with the rest
 // of the game's log. Other drivers ignore the variable and are not mentioned.
 void logRasteriserThreads(int asked, int pacedRate) {
     static bool said = false;
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (said || !renderer || !std::strstr(renderer, "llvmpipe")) return;
+    if (said) return;
     said = true;
     if (asked < 0) {
         const char* set = std::getenv("LP_NUM_THREADS");
@@ -187,7 +205,10 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     SDL_GL_MakeCurrent(sdlWindow, ctx);
     gGeneration = ++gLastGeneration;
     gGles = w->gles_;
-    logRasteriserThreads(threadsAsked, pacedRate);
+    if (softwareRasteriser()) {
+        keepFreedMemoryForTheRasteriser();
+        logRasteriserThreads(threadsAsked, pacedRate);
+    }
     w->setVsync(paced);
     if (!config.offscreen) {
         std::string padErr;
