@@ -9,7 +9,7 @@ namespace {
 using json = nlohmann::json;
 
 // Follows where the parser is, so that a fault can be told in the scene's own terms. Builds
-// nothing: the document is parsed again once it is known to be sound.
+// nothing: it reads again a document the builder below refused.
 class PathTracker final : public json::json_sax_t {
   public:
     struct Frame {
@@ -112,6 +112,22 @@ class PathTracker final : public json::json_sax_t {
     }
 };
 
+// Builds the document as the parser does, refusing to nest deeper than the tracker allows: a
+// sound document is read in one pass, and only a faulty one is read again to tell where.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<json> {
+  public:
+    explicit DepthLimitedBuilder(json& out)
+        : nlohmann::detail::json_sax_dom_parser<json>(out, false) {}
+    bool start_object(std::size_t n) { return deeper() && json_sax_dom_parser::start_object(n); }
+    bool start_array(std::size_t n) { return deeper() && json_sax_dom_parser::start_array(n); }
+    bool end_object() { return --depth_, json_sax_dom_parser::end_object(); }
+    bool end_array() { return --depth_, json_sax_dom_parser::end_array(); }
+
+  private:
+    bool deeper() { return ++depth_ <= kMaxJsonDepth; }
+    int depth_ = 0;
+};
+
 std::string lineAndColumn(std::string_view text, std::size_t position) {
     std::size_t line = 1, column = 1;
     for (std::size_t i = 0; i < position && i < text.size(); ++i) {
@@ -128,6 +144,13 @@ std::string lineAndColumn(std::string_view text, std::size_t position) {
 }  // namespace
 
 bool parseDocument(std::string_view text, const std::string& file, json& out, std::string& err) {
+    try {
+        DepthLimitedBuilder builder(out);
+        if (json::sax_parse(text, &builder) && !builder.is_errored()) return true;
+    } catch (const json::exception&) {
+        // Told below, with where.
+    }
+    out = json();
     PathTracker tracker;
     bool ok = false;
     try {
