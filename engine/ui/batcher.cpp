@@ -1,7 +1,6 @@
 #include "engine/ui/batcher.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -256,105 +255,8 @@ void UiBatcher::clear(const std::array<std::uint8_t, 4>& rgba, vec2 screen) {
     if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
-namespace {
-struct Rect {
-    float x0, y0, x1, y1;
-    bool holds(const Rect& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
-    bool overlaps(const Rect& o) const { return o.x0 < x1 && x0 < o.x1 && o.y0 < y1 && y0 < o.y1; }
-};
-
-bool sameColour(const UiVertex& a, const UiVertex& b) {
-    return std::equal(a.rgba, a.rgba + 4, b.rgba);
-}
-
-// The rectangle of the six vertices from `at`, when they are one quad of one colour as
-// UiSystem lays them out (x0 y0, x1 y0, x1 y1, x0 y0, x1 y1, x0 y1).
-bool plainQuad(const std::vector<UiVertex>& v, std::size_t at, Rect& r) {
-    if (at + 6 > v.size()) return false;
-    const UiVertex* q = &v[at];
-    for (int k = 0; k < 6; ++k)
-        if (static_cast<int>(q[k].mode) != UiBatcher::kPlain || !sameColour(q[k], q[0]))
-            return false;
-    r = {q[0].x, q[0].y, q[2].x, q[2].y};
-    return r.x0 < r.x1 && r.y0 < r.y1 && q[1].x == r.x1 && q[1].y == r.y0 && q[3].x == r.x0 &&
-           q[3].y == r.y0 && q[4].x == r.x1 && q[4].y == r.y1 && q[5].x == r.x0 && q[5].y == r.y1;
-}
-
-void pushQuad(std::vector<UiVertex>& out, const UiVertex& like, const Rect& r) {
-    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
-    const float xs[6] = {r.x0, r.x1, r.x1, r.x0, r.x1, r.x0};
-    const float ys[6] = {r.y0, r.y0, r.y1, r.y0, r.y1, r.y1};
-    for (int k = 0; k < 6; ++k) {
-        UiVertex v = like;
-        v.x = xs[k], v.y = ys[k];
-        out.push_back(v);
-    }
-}
-}  // namespace
-
-void UiBatcher::foldPlainUnder(const std::vector<UiVertex>& in, std::vector<UiVertex>& out) {
-    out.clear();
-    const std::size_t n = in.size();
-    // The first plain quad that holds a later one, and that one (by vertex index); one fold a
-    // frame covers the screen's dimmer and the panel over it.
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t foldInto = kNone, foldFrom = kNone;
-    Rect under{}, hole{};
-    for (std::size_t a = 0; a + 6 <= n && foldFrom == kNone; a += 6) {
-        if (!plainQuad(in, a, under)) continue;
-        // Everything drawn after it, up to a plain quad it holds, must keep clear of that
-        // quad's place.
-        for (std::size_t b = a + 6; b + 6 <= n; b += 6) {
-            // The corners first: most quads are not inside it at all.
-            Rect r{in[b].x, in[b].y, in[b + 2].x, in[b + 2].y};
-            if (under.holds(r) && plainQuad(in, b, r)) {
-                bool clear = true;
-                for (std::size_t t = a + 6; t < b && clear; t += 3) {
-                    const float lx = std::min({in[t].x, in[t + 1].x, in[t + 2].x});
-                    const float hx = std::max({in[t].x, in[t + 1].x, in[t + 2].x});
-                    const float ly = std::min({in[t].y, in[t + 1].y, in[t + 2].y});
-                    const float hy = std::max({in[t].y, in[t + 1].y, in[t + 2].y});
-                    clear = !r.overlaps({lx, ly, hx, hy});
-                }
-                if (clear) foldFrom = a, foldInto = b, hole = r;
-                break;
-            }
-        }
-    }
-    if (foldFrom == kNone || n % 3 != 0) {
-        out = in;
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i == foldFrom) {
-            // The under-quad round the hole: below, above, left, right. The bands share the
-            // hole's edge lines, so each pixel of the old quad is drawn once, on whole pixels
-            // or not.
-            const UiVertex& like = in[i];
-            pushQuad(out, like, {under.x0, under.y0, under.x1, hole.y0});
-            pushQuad(out, like, {under.x0, hole.y1, under.x1, under.y1});
-            pushQuad(out, like, {under.x0, hole.y0, hole.x0, hole.y1});
-            pushQuad(out, like, {hole.x1, hole.y0, under.x1, hole.y1});
-            i += 5;
-        } else if (i == foldInto) {
-            // over + (1 - over alpha) * under, premultiplied, rounded to the vertex's bytes.
-            UiVertex like = in[i];
-            const float keep = 1.0f - like.rgba[3] / 255.0f;
-            for (int k = 0; k < 4; ++k)
-                like.rgba[k] = static_cast<std::uint8_t>(std::clamp(
-                    std::nearbyint(like.rgba[k] + keep * in[foldFrom].rgba[k]), 0.0f, 255.0f));
-            pushQuad(out, like, hole);
-            i += 5;
-        } else {
-            out.push_back(in[i]);
-        }
-    }
-}
-
-void UiBatcher::draw(const std::vector<UiVertex>& input, vec2 screen) {
-    if (!ready() || input.empty()) return;
-    foldPlainUnder(input, folded_);
-    const std::vector<UiVertex>& verts = folded_;
+void UiBatcher::draw(const std::vector<UiVertex>& verts, vec2 screen) {
+    if (!ready() || verts.empty()) return;
     const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE);
     const GLboolean blend = glIsEnabled(GL_BLEND), scissor = glIsEnabled(GL_SCISSOR_TEST);
     GLint prevProgram = 0, prevVao = 0, prevFbo = 0;

@@ -85,12 +85,6 @@ class UiBatcher {
     // Draws the triangles over whatever is on the screen, in their order (one draw call per
     // run of the same mode), leaving depth, cull, blend and scissor state as it found them.
     void draw(const std::vector<UiVertex>& verts, vec2 screen);
-    // Rewrites a frame's triangles into out, drawing the same pixels with less blending: a
-    // plain rectangle (a dimmer, a panel's backdrop) that wholly holds a later plain
-    // rectangle, with nothing drawn over that place in between, leaves the
-    // later one's place out and the later one takes on its colour (both blends folded into
-    // one, to within a level of rounding). Quads are six vertices as UiSystem lays them out.
-    static void foldPlainUnder(const std::vector<UiVertex>& in, std::vector<UiVertex>& out);
     // Paints the whole screen one colour (8-bit, premultiplied), as an opaque quad over it
     // would.
     void clear(const std::array<std::uint8_t, 4>& rgba, vec2 screen);
@@ -99,7 +93,6 @@ class UiBatcher {
     GlName programs_[kModes], vao_, vbo_, spriteTex_, glyphTex_;
     int uScreen_[kModes] = {-1, -1, -1};
     std::size_t vboBytes_ = 0;
-    std::vector<UiVertex> folded_;  // the frame's triangles after foldPlainUnder
     int spriteWidth_ = 0, spriteRows_ = 0, glyphWidth_ = 0, glyphRows_ = 0;
 };
 
