@@ -1,14 +1,12 @@
 #include "engine/platform/gl_program.h"
 
 #include <epoxy/gl.h>
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include <cstring>
 #include <vector>
 
 #include "engine/core/build_cache.h"
+#include "engine/platform/window.h"
 
 namespace nw {
 
@@ -23,18 +21,6 @@ std::uint64_t binaryKey(const std::string& vertex, const std::string& fragment) 
     }
     const std::uint64_t vertexSize = vertex.size();
     return h.addValue(vertexSize).add(vertex).add(fragment).value();
-}
-
-// The software rasteriser takes back only binaries made by a process that could run on as
-// many processors as this one; the entries of each count are kept apart, so that the cache
-// that ships with the game can hold one for each.
-int usableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-    return 0;
 }
 
 bool canKeepBinaries() {
@@ -97,7 +83,10 @@ unsigned linkProgram(std::string_view name, const std::string& vertex, const std
                      BuildCache* cache, std::string& err) {
     const bool keep = cache && cache->enabled() && canKeepBinaries();
     const std::uint64_t key = keep ? binaryKey(vertex, fragment) : 0;
-    const std::string entry = std::string(name) + "-cpus" + std::to_string(usableProcessors());
+    // The software rasteriser takes back only binaries made by a process that could run on
+    // as many cores as this one: each count has its own entries, so that the cache that
+    // ships with the game can hold one for each.
+    const std::string entry = std::string(name) + "-cpus" + std::to_string(usableCores());
     if (keep) {
         std::vector<std::uint8_t> stored;
         if (cache->load(entry, key, stored))

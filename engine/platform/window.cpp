@@ -56,16 +56,6 @@ bool makeContext(const WindowConfig& c, bool es, SDL_Window*& window, SDL_GLCont
     return true;
 }
 
-// The cores this process may run on (taskset, cgroups); 0 when the system does not say.
-int usableCores() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-    return 0;
-}
-
 // The value this process put in LP_NUM_THREADS, so that a later window may change its own
 // choice but never the user's; empty until then.
 std::string gThreadsAsked;
@@ -122,6 +112,15 @@ void logRasteriserThreads(int asked, int pacedRate) {
 }
 
 }  // namespace
+
+int usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return 0;
+}
 
 int rasteriserThreadsFor(int cores, int pacedRate) {
     // One core: the game's own thread draws; handing tiles over would only add waiting.

@@ -69,6 +69,9 @@ std::uint64_t glContextGeneration();
 // Whether that context is OpenGL ES (shaders then take a "#version 300 es" line).
 bool glContextIsGles();
 
+// The cores this process may run on (taskset, cgroups); 0 when the system does not say.
+int usableCores();
+
 // How many drawing threads the software rasteriser (Mesa's llvmpipe) is asked for when the
 // process may run on `cores` cores; `pacedRate` is the refresh rate (Hz) of the display when
 // vsync sets the frame rate, 0 when frames are drawn as fast as they can be. Window::open
