@@ -111,6 +111,14 @@ void logRasteriserThreads(int asked, int pacedRate) {
                      usableCores());
 }
 
+// The game reads keys, never typed text, yet opening a window on X11 (and on Wayland)
+// parses the locale's table of compose sequences for text input: half a megabyte of text,
+// some 16 ms of every start. An empty table changes no key the game sees. A table the user
+// named stands; a game that takes typed text one day must drop this.
+void skipComposeTable() {
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
 }  // namespace
 
 int usableCores() {
@@ -153,6 +161,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         // Renders through EGL on the software rasteriser; no display is needed.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     }
+    skipComposeTable();
     // Touches and the mouse are told apart: no synthesised events either way.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
