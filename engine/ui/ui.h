@@ -260,8 +260,8 @@ class Button : public UiElement {
 // "FocusGroup": makes the buttons and sliders under its object reachable with a gamepad
 // while it shows. The d-pad (or a flick of the left stick) moves the focus to the nearest
 // widget that way, left and right step a focused slider, A clicks the focused button and B
-// clicks `cancel`. Where several groups show, the one drawn last has the pad; a widget that
-// a panel covers (one that would catch a tap at its centre) cannot be reached. The focused
+// (or Back) clicks `cancel`. Where several groups show, the one drawn last has the pad; a widget
+// that a panel covers (one that would catch a tap at its centre) cannot be reached. The focused
 // widget is outlined while a controller is connected.
 class FocusGroup : public Component {
   public:
@@ -368,6 +368,9 @@ class UiSystem : public System {
 
     // The widget a gamepad has focused (null when no focus group shows).
     GameObject* focused() const { return focus_; }
+    // Clicks the `cancel` of the focus group that has the pad, as B does (a screen's own
+    // back key can go through here too); false when it has none that shows.
+    bool cancel();
     void addFocusGroup(FocusGroup* g);
     void removeFocusGroup(FocusGroup* g);
 

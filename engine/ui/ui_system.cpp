@@ -753,10 +753,16 @@ void UiSystem::navigate() {
     }
     if (in.padButtonDown(PadButton::A) && focus_)
         if (Button* b = focus_->getComponent<Button>()) b->click();
-    if (in.padButtonDown(PadButton::B) && group->cancel && group->cancel->interactable()) {
-        const Image* img = group->cancel->gameObject().getComponent<Image>();
-        if (group->cancel->isActiveAndEnabled() && (!img || img->enabled())) group->cancel->click();
-    }
+    if (in.padButtonDown(PadButton::B) || in.padButtonDown(PadButton::Back)) cancel();
+}
+
+bool UiSystem::cancel() {
+    Button* c = focusGroup_ ? focusGroup_->cancel : nullptr;
+    if (!c || !c->interactable() || !c->isActiveAndEnabled()) return false;
+    const Image* img = c->gameObject().getComponent<Image>();
+    if (img && !img->enabled()) return false;
+    c->click();
+    return true;
 }
 
 // --- Text -------------------------------------------------------------------------------

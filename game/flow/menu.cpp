@@ -39,6 +39,11 @@ void menu::onCreate() {
     forEachMatchingTextSet(engine().language(), [&](TextSet s) { applyTexts(menuTexts(s)); });
 }
 
+void menu::update() {
+    if (!engine().input().getKeyDown("escape")) return;
+    if (auto* ui = engine().system<UiSystem>()) ui->cancel();
+}
+
 void menu::applyTexts(const MenuTexts& t) {
     setCaption(startgame, t.startgame);
     setCaption(setting, t.setting);

@@ -41,6 +41,9 @@ class menu : public Component {
     void no();         // no, on the confirmation panel
 
     void onCreate() override;
+    // "escape" goes back one step, as a panel's own back button (and a gamepad's B) does:
+    // it closes the chapter panel, the settings panel or the exit question.
+    void update() override;
 
   private:
     // Each tap of a chapter button runs its own copy (intended); the first to finish loads

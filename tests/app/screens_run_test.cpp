@@ -1,5 +1,5 @@
 // The game's screens as a player meets them, through the real executable: the menu's
-// settings, the pause during the loading overlay, and the siren's caption.
+// panels and settings, the pause during the loading overlay, and the siren's caption.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -54,6 +54,52 @@ TEST(ScreensRun, AViewSpeedSetInTheMenuIsWhatTheChaptersPauseSliderShowsNext) {
     EXPECT_LT(stored, 4.0f) << "the tap on the left quarter set the view speed";
     ASSERT_TRUE(r.report["texts"].contains("screens/speedNumber")) << r.report["texts"].dump(1);
     EXPECT_FLOAT_EQ(std::stof(r.report["texts"]["screens/speedNumber"].get<std::string>()), stored);
+}
+
+// Each time a widget came or went, in order: "+id" shown, "-id" hidden.
+std::vector<std::string> widgetChanges(const fs::path& events) {
+    std::vector<std::string> out;
+    for (const json& e : nw::testsupport::eventLines(events))
+        if (e.value("kind", "") == "widget")
+            out.push_back((e.value("shown", false) ? "+" : "-") + e.value("id", ""));
+    return out;
+}
+
+TEST(ScreensRun, EscapeAndTheGamepadsBackCloseEachMenuPanelAsItsOwnBackButtonDoes) {
+    const ScratchDir dir("screens_menu_back");
+    // Each panel in turn: opened by its button, closed by "escape"; then the settings panel
+    // once more, closed by a gamepad's Back. The next button is pressed only after the panel
+    // before has gone (a press on a covered button does nothing).
+    writeFile(dir / "input.txt",
+              "0.2 press introButton\n"
+              "0.4 press startButton\n"
+              "0.6 key escape down\n0.65 key escape up\n"
+              "0.8 press settingButton\n"
+              "1.0 key escape down\n1.05 key escape up\n"
+              "1.2 press exitButton\n"
+              "1.4 key escape down\n1.45 key escape up\n"
+              "1.6 pad added\n"
+              "1.7 press settingButton\n"
+              "1.9 pad button back down\n1.95 pad button back up\n");
+    const RunResult r =
+        nightwail("--input " + (dir / "input.txt").string() + " --seconds 2.2 --dt 0.05 --events " +
+                      (dir / "events.jsonl").string(),
+                  dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.report["scene"], "test 1") << "escape on the exit question says no";
+    const std::vector<std::string> changes = widgetChanges(dir / "events.jsonl");
+    std::vector<std::string> panels;
+    for (const std::string& c : changes)
+        if (c == "+chapters" || c == "-chapters" || c == "+settingsPanel" ||
+            c == "-settingsPanel" || c == "+yesNo" || c == "-yesNo")
+            panels.push_back(c);
+    const std::vector<std::string> expected = {"+chapters",      "-chapters",     "+settingsPanel",
+                                               "-settingsPanel", "+yesNo",        "-yesNo",
+                                               "+settingsPanel", "-settingsPanel"};
+    EXPECT_EQ(panels, expected);
+    EXPECT_NE(std::find(r.report["widgets"].begin(), r.report["widgets"].end(), "startButton"),
+              r.report["widgets"].end())
+        << "back at the main menu";
 }
 
 TEST(ScreensRun, EscapeDuringTheLoadingOverlayShowsThePausePanelAboveIt) {
