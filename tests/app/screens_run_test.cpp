@@ -37,8 +37,8 @@ TEST(ScreensRun, AViewSpeedSetInTheMenuIsWhatTheChaptersPauseSliderShowsNext) {
     writeFile(dir / "input.txt",
               "0.3 press introButton\n"
               "0.6 press settingButton\n"
-              "1.0 touch 0 down 0.37 0.583\n"
-              "1.1 touch 0 up 0.37 0.583\n"
+              "1.0 touch 0 down 0.37 0.514\n"
+              "1.1 touch 0 up 0.37 0.514\n"
               "1.4 press settingsBack\n"
               "1.7 press startButton\n"
               "2.0 press chapter1\n"
