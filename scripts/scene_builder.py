@@ -414,7 +414,8 @@ class SceneBuilder:
             "SitDown": f"#{player}/standButton", "SitUp": f"#{player}/crouchButton", "sitOff": f"#{player}/crouchOff",
             "pricel": f"#{player}/crosshair:Image", "speed": f"#{player}/staminaBar:Image",
             "speedBack": f"#{player}/staminaBack:Image", "handZan": f"#{player}/busyHint:Text",
-            "hantzanyato": f"#{player}/busyHint:Text", "playerAnim": f"#{player}/hands:Animator"}
+            "hantzanyato": f"#{player}/busyHint:Text", "playerAnim": f"#{player}/hands:Animator",
+            "interf": f"#{player}/ui:Canvas"}
         for k in range(6):
             fields[f"Take{'' if k == 0 else k}"] = f"#{item_buttons}/take{k}"
             fields[f"Drop{'' if k == 0 else k}"] = f"#{item_buttons}/drop{k}"

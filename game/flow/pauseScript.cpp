@@ -23,6 +23,17 @@ void show(Component* c, bool on) {
 void activate(GameObject* o, bool on) {
     if (o) o->setActive(on);
 }
+// Hides a canvas that shows and notes it; a second pause before the first has settled
+// keeps the note.
+void hideCanvas(Canvas* c, bool& hid) {
+    if (!c || !c->enabled()) return;
+    c->setEnabled(false);
+    hid = true;
+}
+void restoreCanvas(Canvas* c, bool& hid) {
+    if (c && hid) c->setEnabled(true);
+    hid = false;
+}
 
 }  // namespace
 
@@ -95,6 +106,8 @@ void pauseScript::describe(FieldTable<pauseScript>& t) {
     t.field("loadNubmers", &pauseScript::loadNubmers).required();
     t.field("OverlayLoading", &pauseScript::OverlayLoading).required();
     t.field("playerAnim", &pauseScript::playerAnim);
+    t.field("interf", &pauseScript::interf);
+    t.field("captionsCanvas", &pauseScript::captionsCanvas);
     t.operation("PauseOn", &pauseScript::PauseOn);
     t.operation("continues", &pauseScript::continues);
     t.operation("Settings", &pauseScript::Settings);
@@ -244,6 +257,8 @@ void pauseScript::PauseOn() {
     show(map2, false);
     activate(map, false);
     setItemButtonsActive(false);
+    hideCanvas(interf, hidInterf_);
+    hideCanvas(captionsCanvas, hidCaptions_);
     start(esc_Cour(), "esc_Cour");
 }
 
@@ -269,6 +284,8 @@ void pauseScript::continues() {
     // Every take and drop button comes back, whatever it was before the pause (intended):
     // each button's own image decides whether it shows.
     setItemButtonsActive(true);
+    restoreCanvas(interf, hidInterf_);
+    restoreCanvas(captionsCanvas, hidCaptions_);
     start(esc_Cour2(), "esc_Cour2");
     if (FPScontroller* c = controller()) c->coursor = true;
 }

@@ -13,6 +13,7 @@
 namespace nw {
 
 class Animator;
+class Canvas;
 class FPScontroller;
 class GameObject;
 class Image;
@@ -95,6 +96,11 @@ class pauseScript : public Component {
     Text* loadNubmers = nullptr;           // the percent figure of the level-start overlay
     GameObject* OverlayLoading = nullptr;  // the level-start overlay; active at level start
     Animator* playerAnim = nullptr;        // disabled when the overlay closes
+    // The canvases of the player's on-screen controls and of the caption lines: hidden while
+    // the pause is open, so that nothing of the level but the pause panel stands over the
+    // dimmed view, and shown again on continuing (only if the pause was what hid them).
+    Canvas* interf = nullptr;
+    Canvas* captionsCanvas = nullptr;
 
     static void describe(FieldTable<pauseScript>& t);
 
@@ -123,6 +129,7 @@ class pauseScript : public Component {
     void setItemButtonsActive(bool on);
 
     float shownNumber_ = -1;  // the value the number text shows, to skip rewriting it
+    bool hidInterf_ = false, hidCaptions_ = false;  // the pause hid these canvases
 };
 
 }  // namespace nw

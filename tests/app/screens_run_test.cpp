@@ -102,6 +102,27 @@ TEST(ScreensRun, EscapeAndTheGamepadsBackCloseEachMenuPanelAsItsOwnBackButtonDoe
         << "back at the main menu";
 }
 
+TEST(ScreensRun, ThePauseShowsNothingOfTheLevelButItsPanelOverTheView) {
+    const ScratchDir dir("screens_pause_controls");
+    // Past the opening and the rules screen, then the pause.
+    writeFile(dir / "input.txt",
+              "17.5 key return down\n17.55 key return up\n18.0 key escape down\n"
+              "18.05 key escape up\n");
+    for (const char* chapter : {"test 2", "test 3"}) {
+        SCOPED_TRACE(chapter);
+        const RunResult r = nightwail(std::string("--scene '") + chapter +
+                                          "' --peaceful --dt 0.05 --seconds 18.5 --input " +
+                                          (dir / "input.txt").string(),
+                                      dir / chapter);
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_GE(drawIndex(r.report, "screens/pauseBox"), 0) << r.report["widgets"].dump();
+        for (const char* id :
+             {"player/joystick", "player/runButton", "player/crouchButton", "player/staminaBack",
+              "player/crosshair", "phoneShow", "mapOpen", "screens/pauseButton"})
+            EXPECT_LT(drawIndex(r.report, id), 0) << id << " shows under the pause";
+    }
+}
+
 TEST(ScreensRun, EscapeDuringTheLoadingOverlayShowsThePausePanelAboveIt) {
     const ScratchDir dir("screens_escape");
     writeFile(dir / "input.txt", "1.0 key escape down\n1.1 key escape up\n");

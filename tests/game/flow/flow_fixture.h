@@ -200,6 +200,9 @@ inline std::string levelScene() {
     player["position"] = {3, 1, -4};
     add(player);
     add(object("point", ""));
+    // The canvases the pause hides while it is open.
+    add(object("controls", "", json::array({{{"type", "Canvas"}}})));
+    add(object("captions", "", json::array({{{"type", "Canvas"}}})));
 
     json p = {{"type", "pauseScript"},
               {"PausePhone", "#pausePanel"},
@@ -224,6 +227,8 @@ inline std::string levelScene() {
               {"loadNubmers", "#percent"},
               {"OverlayLoading", "#overlay"},
               {"playerAnim", "#player:Animator"},
+              {"interf", "#controls:Canvas"},
+              {"captionsCanvas", "#captions:Canvas"},
               // Pointed elsewhere on purpose: the caption must still land in loading2's widget.
               {"loading1", "#t_decoy"}};
     for (const auto& l : kLevelLabels) p[l.field] = std::string("#") + l.id;

@@ -162,6 +162,27 @@ TEST_F(PauseTest, PauseHidesThePlayingControlsAndContinueBringsThemBack) {
     EXPECT_EQ(obj(*e, "knob").transform().localPosition(), vec3(1, 0, 0));
 }
 
+TEST_F(PauseTest, PauseHidesTheControlsAndCaptionsCanvasesAndGivesBackOnlyWhatItHid) {
+    Canvas* controls = obj(*e, "controls").getComponent<Canvas>();
+    Canvas* captions = obj(*e, "captions").getComponent<Canvas>();
+    struct Case {
+        bool controlsBefore;  // false: hidden by something else (an opening) before the pause
+        int pauses;           // 2: a second escape before the first pause has settled
+    };
+    for (const Case c : {Case{true, 1}, Case{true, 2}, Case{false, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.controlsBefore << " " << c.pauses);
+        controls->setEnabled(c.controlsBefore);
+        for (int i = 0; i < c.pauses; ++i) p->PauseOn();
+        EXPECT_FALSE(controls->enabled());
+        EXPECT_FALSE(captions->enabled());
+        frame(*e);
+        p->continues();
+        EXPECT_EQ(controls->enabled(), c.controlsBefore);
+        EXPECT_TRUE(captions->enabled());
+        frame(*e);
+    }
+}
+
 TEST_F(PauseTest, SettingsAndBackSwapPanelsWithTimeStillStopped) {
     pauseByEscape();
     p->Settings();
