@@ -429,6 +429,9 @@ class UiSystem : public System {
     std::vector<std::size_t> members_;  // node indices of the focus group that has the pad
     const FocusGroup* focusGroup_ = nullptr;
     GameObject* focus_ = nullptr;
+    // What each group that lost the pad to one drawn over it had focused (compared, never
+    // followed: a widget that went meanwhile is simply not found among the members).
+    std::vector<std::pair<const FocusGroup*, GameObject*>> lastFocus_;
     int stickLatch_ = 0;  // the left stick has flicked and not yet come back (menus)
     std::unique_ptr<Draw> draw_;
 };

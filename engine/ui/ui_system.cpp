@@ -265,6 +265,7 @@ void UiSystem::addFocusGroup(FocusGroup* g) {
 }
 void UiSystem::removeFocusGroup(FocusGroup* g) {
     groups_.erase(std::remove(groups_.begin(), groups_.end(), g), groups_.end());
+    std::erase_if(lastFocus_, [g](const auto& f) { return f.first == g; });
     if (focusGroup_ == g) {
         focusGroup_ = nullptr;
         focus_ = nullptr;
@@ -286,6 +287,7 @@ void UiSystem::sceneUnloading(Scene&) {
     canvases_.clear();
     watched_.clear();  // the next scene's widgets are new, whatever their ids
     groups_.clear();
+    lastFocus_.clear();
     members_.clear();
     focus_ = nullptr;
     focusGroup_ = nullptr;
@@ -717,8 +719,17 @@ void UiSystem::navigate() {
                            [&](std::size_t i) { return nodes_[i].obj == o; });
     };
     // A group that comes up, or a focused widget that goes, puts the focus on the group's
-    // first (else its first reachable widget).
-    if (group != focusGroup_) focusGroup_ = group, focus_ = nullptr;
+    // first (else its first reachable widget); a group that had the pad before a panel came
+    // over it gets back the widget it had focused (the button that opened the panel).
+    if (group != focusGroup_) {
+        if (focusGroup_ && focus_) {
+            std::erase_if(lastFocus_, [&](const auto& f) { return f.first == focusGroup_; });
+            lastFocus_.emplace_back(focusGroup_, focus_);
+        }
+        focusGroup_ = group, focus_ = nullptr;
+        for (const auto& [g, o] : lastFocus_)
+            if (g == group) focus_ = o;
+    }
     if (focus_ && !isMember(focus_)) focus_ = nullptr;
     if (!focus_ && group && group->first && isMember(group->first)) focus_ = group->first;
     if (!focus_ && !members_.empty()) focus_ = nodes_[members_.front()].obj;

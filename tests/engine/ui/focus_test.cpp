@@ -87,6 +87,8 @@ TEST_F(Focus, TheDpadMovesToTheNearestReachableWidgetAndAClicksIt) {
 }
 
 TEST_F(Focus, TheGroupOnTopHasThePadUntilItGoes) {
+    press(PadButton::DpadUp);
+    ASSERT_EQ(focused(), "top");
     obj("dialog").setActive(true);
     frame();
     EXPECT_EQ(focused(), "yes");
@@ -97,9 +99,19 @@ TEST_F(Focus, TheGroupOnTopHasThePadUntilItGoes) {
     press(PadButton::B);
     EXPECT_EQ(get<Counter>("other").others, 1);
     EXPECT_EQ(counter().others, 0) << "B is the top group's cancel";
+    // The group behind gets the pad back with the widget it had focused; a second time
+    // too, and one that went meanwhile leaves the group's first.
+    obj("dialog").setActive(false);
+    frame();
+    EXPECT_EQ(focused(), "top");
+    obj("dialog").setActive(true);
+    frame();
+    EXPECT_EQ(focused(), "yes") << "the dialog starts afresh";
+    obj("top").setActive(false);
     obj("dialog").setActive(false);
     frame();
     EXPECT_EQ(focused(), "mid");
+    obj("top").setActive(true);
     // No group shows: the pad's buttons are the game's again.
     obj("canvas").getComponent<FocusGroup>()->setEnabled(false);
     frame();
