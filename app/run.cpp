@@ -26,6 +26,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/gamepad.h"
 #include "engine/platform/window.h"
+#include "engine/platform/working_set.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/install.h"
@@ -159,6 +160,31 @@ void saveSessionNow(const SessionRecorder& recorder, const fs::path& dataDir, do
     else
         std::fprintf(stderr, "nightwail: %s\n", err.c_str());
 }
+
+// The shader compiler's code (see releaseIdleCode) is let go a moment after each load,
+// when the scene's first sights have been compiled, and then every few seconds: what a
+// compile in between maps back is let go again at the next turn. A turn reads the process's
+// memory map, about a millisecond (a few when there is much to let go), taken after the swap
+// where a paced frame waits for the display anyway.
+class CompilerCodeRelease {
+  public:
+    void afterFrame(Engine& engine) {
+        const double now = engine.time().unscaledTime;
+        if (engine.sceneHistory().size() != loads_) {
+            loads_ = engine.sceneHistory().size();
+            due_ = now + kAfterLoad;
+        }
+        if (now < due_) return;
+        releaseIdleCode(kShaderCompilerLibrary);
+        due_ = now + kEvery;
+    }
+
+  private:
+    static constexpr double kAfterLoad = 2.0;  // seconds
+    static constexpr double kEvery = 5.0;
+    std::size_t loads_ = 0;
+    double due_ = 0;
+};
 
 }  // namespace
 
@@ -327,6 +353,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
     auto last = Clock::now();
     Clock::time_point frameDue = last;  // when the frame just drawn was to end (pacing)
     constexpr double kEps = 1e-9;
+    CompilerCodeRelease codeRelease;
 
     for (;;) {
         Time& t = engine.time();
@@ -400,6 +427,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
         if (window) {
             window->setCursorVisible(engine.input().cursorVisible());
             window->swap();
+            codeRelease.afterFrame(engine);
             pace(*window, engine, last, frameDue);
         }
     }

@@ -1,0 +1,108 @@
+#include "engine/platform/working_set.h"
+
+#include <charconv>
+#include <string>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace nw {
+
+namespace {
+
+std::uintptr_t hex(std::string_view s) {
+    std::uintptr_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    return v;
+}
+
+// The next field of a maps line, spaces skipped; the rest of the line for the path.
+std::string_view nextField(std::string_view& rest, bool toEnd) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const std::size_t end = toEnd ? rest.size() : std::min(rest.find(' '), rest.size());
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return field;
+}
+
+}  // namespace
+
+void codeMappings(std::string_view maps, std::string_view library, std::vector<CodeRange>& out) {
+    out.clear();
+    if (library.empty()) return;
+    while (!maps.empty()) {
+        const std::size_t nl = std::min(maps.find('\n'), maps.size());
+        std::string_view rest = maps.substr(0, nl);
+        maps.remove_prefix(std::min(nl + 1, maps.size()));
+        // "start-end perms offset device inode path"
+        const std::string_view range = nextField(rest, false);
+        const std::string_view perms = nextField(rest, false);
+        for (int i = 0; i < 3; ++i) nextField(rest, false);
+        const std::string_view path = nextField(rest, true);
+        const std::size_t dash = range.find('-');
+        if (perms != "r-xp" || dash == std::string_view::npos || path.empty() ||
+            path.front() != '/')
+            continue;
+        const std::string_view file = path.substr(path.rfind('/') + 1);
+        if (file.substr(0, library.size()) != library) continue;
+        const CodeRange r{hex(range.substr(0, dash)), hex(range.substr(dash + 1))};
+        if (r.end > r.start) out.push_back(r);
+    }
+}
+
+bool holdsOwnPages(const std::uint64_t* entries, std::size_t count, std::size_t& resident) {
+    constexpr std::uint64_t kPresent = 1ull << 63, kSwapped = 1ull << 62, kFilePage = 1ull << 61;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t e = entries[i];
+        if (e & kSwapped) return true;
+        if (!(e & kPresent)) continue;
+        if (!(e & kFilePage)) return true;
+        ++resident;
+    }
+    return false;
+}
+
+std::size_t releaseIdleCode(std::string_view library) {
+#if defined(__linux__)
+    // Kept between calls: no allocation once they have grown to fit.
+    static std::string text;
+    static std::vector<CodeRange> ranges;
+    static std::vector<std::uint64_t> entries;
+    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0) return 0;
+    text.clear();
+    char buf[16384];
+    for (ssize_t n; (n = ::read(maps, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(maps);
+    codeMappings(text, library, ranges);
+    if (ranges.empty()) return 0;
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (pagemap < 0) return 0;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t releasedKb = 0;
+    for (const CodeRange& r : ranges) {
+        const std::size_t pages = (r.end - r.start) / page;
+        entries.resize(pages);
+        const auto bytes = static_cast<ssize_t>(pages * sizeof(std::uint64_t));
+        const auto offset = static_cast<off_t>(r.start / page * sizeof(std::uint64_t));
+        std::size_t resident = 0;
+        // A mapping whose pages cannot all be read is left alone.
+        if (::pread(pagemap, entries.data(), static_cast<std::size_t>(bytes), offset) != bytes ||
+            holdsOwnPages(entries.data(), pages, resident) || resident == 0)
+            continue;
+        if (::madvise(reinterpret_cast<void*>(r.start), r.end - r.start, MADV_DONTNEED) == 0)
+            releasedKb += resident * page / 1024;
+    }
+    ::close(pagemap);
+    return releasedKb;
+#else
+    (void)library;
+    return 0;
+#endif
+}
+
+}  // namespace nw
