@@ -10,14 +10,17 @@
 //   --only ROW                 with --render: only the rows whose label starts with ROW
 //
 // A wall-time spike without a processor-time spike is time the process waited (another
-// program had the cores). allocs/frame counts the process's C++ heap allocations: the game's, and
-// those of the rasteriser's shader compiler, which builds a shader variant the first time a draw
-// needs it (a frame that does so is a spike). The end camera rows begin 4.2 s after the chapter's
-// goal is reached (the fade from black over) and end before the end screen comes; the map rows
-// have the map opened in steady play; "menu: chapters" and "menu: settings" have that panel open
-// over the menu. Steady play starts once the loading overlay and the opening are over (the rules
-// screen dismissed, as a player does); from then on the player is held a few metres in front of
-// the chapter's threat, so that the monster hunts (and the clown follows) for the whole
+// program had the cores). "game thread" is the median processor time of the game's own thread
+// (simulation, draw submission, and the rasteriser's vertex work and binning, which run on
+// it): with many rasteriser threads it is the frame's serial part, and moves less with the
+// machine's load than the wall time. allocs/frame counts the process's C++ heap allocations: the
+// game's, and those of the rasteriser's shader compiler, which builds a shader variant the first
+// time a draw needs it (a frame that does so is a spike). The end camera rows begin 4.2 s after the
+// chapter's goal is reached (the fade from black over) and end before the end screen comes; the map
+// rows have the map opened in steady play; "menu: chapters" and "menu: settings" have that panel
+// open over the menu. Steady play starts once the loading overlay and the opening are over (the
+// rules screen dismissed, as a player does); from then on the player is held a few metres in front
+// of the chapter's threat, so that the monster hunts (and the clown follows) for the whole
 // measurement without ever catching anyone. A cold load is the first in a fresh engine with an
 // empty data folder, as on a first start: only what the build ships beside the game
 // (build/release/app/cache) serves; "none shipped" is the same without it (everything synthesised
@@ -70,6 +73,14 @@ double ms(Clock::time_point a, Clock::time_point b) {
 double cpuMs() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Processor time of the calling thread alone (the game's: simulation, draw submission and the
+// rasteriser's vertex work and binning, which run on it), milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
@@ -186,30 +197,36 @@ struct Run {
     GameObject* threat_ = nullptr;
     float ahead_ = 0;
 
-    // One frame as the game runs it: its wall and processor milliseconds.
-    std::pair<double, double> frame(bool hunted, bool render) {
+    // One frame as the game runs it: its wall milliseconds, and the processor milliseconds of
+    // the whole process and of the game's thread.
+    struct FrameTimes {
+        double wall, cpu, thread;
+    };
+    FrameTimes frame(bool hunted, bool render) {
         engine->renderEnabled = render;
-        const double c0 = cpuMs();
+        const double c0 = cpuMs(), th0 = threadCpuMs();
         const auto t0 = Clock::now();
         engine->input().beginFrame();
         if (hunted) holdPlayerBeforeThreat();
         engine->frame(kDt);
         if (render) glFinish();
-        return {ms(t0, Clock::now()), cpuMs() - c0};
+        return {ms(t0, Clock::now()), cpuMs() - c0, threadCpuMs() - th0};
     }
     struct Times {
-        std::vector<double> wall, cpu;
+        std::vector<double> wall, cpu, thread;
         std::size_t allocations = 0;  // C++ heap allocations over all the frames
     };
     Times frames(int n, bool hunted, bool render) {
         Times out;
         out.wall.reserve(std::size_t(n));
         out.cpu.reserve(std::size_t(n));
+        out.thread.reserve(std::size_t(n));
         const std::size_t before = bench::gAllocations;
         for (int i = 0; i < n; ++i) {
-            const auto [w, c] = frame(hunted, render);
-            out.wall.push_back(w);
-            out.cpu.push_back(c);
+            const FrameTimes f = frame(hunted, render);
+            out.wall.push_back(f.wall);
+            out.cpu.push_back(f.cpu);
+            out.thread.push_back(f.thread);
         }
         out.allocations = bench::gAllocations - before;
         return out;
@@ -277,15 +294,15 @@ void renderTable(int width, int height, int frames, const std::string& shots,
     }
     std::printf(
         "Rendered frames at %d x %d, ms with glFinish (wall; processor time of all "
-        "threads)\n",
+        "threads, and of the game's thread alone)\n",
         width, height);
-    std::printf("%-30s %8s %8s %8s %10s %8s %12s\n", "", "median", "p99", "max", "cpu median",
-                "cpu p99", "allocs/frame");
+    std::printf("%-30s %8s %8s %8s %10s %8s %11s %12s\n", "", "median", "p99", "max", "cpu median",
+                "cpu p99", "game thread", "allocs/frame");
     auto row = [](const std::string& label, const Run::Times& t) {
         const Spread s = spread(t.wall);
         const Spread cpu = spread(t.cpu);
-        std::printf("%-30s %8.2f %8.2f %8.2f %10.2f %8.2f %12.1f\n", label.c_str(), s.median, s.p99,
-                    s.max, cpu.median, cpu.p99,
+        std::printf("%-30s %8.2f %8.2f %8.2f %10.2f %8.2f %11.2f %12.1f\n", label.c_str(), s.median,
+                    s.p99, s.max, cpu.median, cpu.p99, spread(t.thread).median,
                     static_cast<double>(t.allocations) / static_cast<double>(t.wall.size()));
     };
     // The picture of the frame just timed (nothing swapped it away).

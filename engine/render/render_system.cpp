@@ -173,8 +173,9 @@ struct RenderSystem::Gpu {
         GlHandle program;
         bool tried = false;  // compiled (or failed to) on first use
         GLint viewProj, uvTransform, worldUv, tex, ambient, moonDir, moonColor, fogColor, fog, eye,
-            pointPos, pointColor;
-        std::uint64_t pass = 0;  // the scene pass whose camera and lights it holds
+            lightCount, lightPos, lightColor;
+        std::uint64_t pass = 0;  // the scene pass whose camera it holds
+        vec4 lights{-2};         // the light indices it holds in that pass (-2: none yet)
     };
     Forward forward[kForwardVariants];
     std::uint64_t scenePasses = 0;
@@ -198,8 +199,9 @@ struct RenderSystem::Gpu {
             f.fogColor = loc("uFogColor");
             f.fog = loc("uFog");
             f.eye = loc("uEye");
-            f.pointPos = loc("uPointPos");
-            f.pointColor = loc("uPointColor");
+            f.lightCount = loc("uLightCount");
+            f.lightPos = loc("uLightPos");
+            f.lightColor = loc("uLightColor");
         }
         if (!f.program.id()) {
             if (err.empty()) err = "the forward shader did not compile";
@@ -238,7 +240,6 @@ struct RenderSystem::Gpu {
         vec4 model[4];
         vec4 normal[3];  // xyz used
         vec4 color;
-        vec4 lights;  // point light indices, -1 for none
     };
     static constexpr int kMaxSceneLights = 16;  // point lights a camera considers
     static constexpr int kLightsPerObject = 4;
@@ -258,7 +259,6 @@ struct RenderSystem::Gpu {
         for (GLuint c = 0; c < 3; ++c)
             glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(4 + c));
         glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(7));
-        glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(8));
     }
 
     const GpuMesh& mesh(const Mesh& m) {
@@ -299,7 +299,7 @@ struct RenderSystem::Gpu {
         // Per-instance attributes read from the shared instance buffer; their offsets are
         // set for each batch (GL 3.3 and GLES 3.0 have no base instance).
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo.id());
-        for (GLuint a = 3; a <= 11; ++a) {
+        for (GLuint a = 3; a <= 10; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -757,7 +757,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             moonColor = rgb(l->color) * std::max(l->intensity, 0.0f);
             break;
         }
-    // The point lights this camera considers: the nearest to it, up to the shader's table.
+    // The point lights this camera considers: the nearest to it, up to kMaxSceneLights.
     constexpr int kTable = Gpu::kMaxSceneLights;
     float lightPos[kTable * 4], lightColor[kTable * 3], lightDist[kTable];
     int lightCount = 0;
@@ -861,7 +861,6 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         for (int c = 0; c < 3; ++c) in.normal[c] = vec4(nm[c], 0);
         in.color = (it.renderer->colorOverride ? *it.renderer->colorOverride : it.material->color())
                        .clamped();
-        in.lights = it.lights;
         g.instances.push_back(in);
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
@@ -869,7 +868,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
                  static_cast<GLsizeiptr>(g.instances.size() * sizeof(Gpu::Instance)),
                  g.instances.data(), GL_STREAM_DRAW);
 
-    // Each program takes this camera's view and lights when it is first used in this pass.
+    // Each program takes this camera's view when it is first used in this pass.
     const std::uint64_t pass = ++g.scenePasses;
     const vec3 amb = rgb(settings_.ambient);
     const auto useProgram = [&](Gpu::Forward& fw) {
@@ -888,10 +887,22 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         else
             glUniform2f(fw.fog, 0, 0);  // no distance ever fogs
         glUniform3f(fw.eye, eye.x, eye.y, eye.z);
-        if (lightCount > 0 && fw.pointPos >= 0) {
-            glUniform4fv(fw.pointPos, lightCount, lightPos);
-            glUniform3fv(fw.pointColor, lightCount, lightColor);
+        fw.lights = vec4(-2);
+    };
+    // The lights of a draw, from the camera's table, when the program does not hold them yet.
+    const auto useLights = [&](Gpu::Forward& fw, vec4 lights) {
+        if (fw.lightCount < 0 || fw.lights == lights) return;
+        fw.lights = lights;
+        float pos[Gpu::kLightsPerObject * 4] = {}, color[Gpu::kLightsPerObject * 3] = {};
+        int n = 0;
+        for (; n < Gpu::kLightsPerObject && lights[n] >= 0; ++n) {
+            const int li = static_cast<int>(lights[n]);
+            std::copy_n(&lightPos[li * 4], 4, &pos[n * 4]);
+            std::copy_n(&lightColor[li * 3], 3, &color[n * 3]);
         }
+        glUniform1i(fw.lightCount, n);
+        glUniform4fv(fw.lightPos, Gpu::kLightsPerObject, pos);
+        glUniform3fv(fw.lightColor, Gpu::kLightsPerObject, color);
     };
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
@@ -901,7 +912,8 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in a left-handed view
     glDisable(GL_BLEND);
 
-    // Runs of the same variant, material and mesh are one instanced draw.
+    // Runs of the same variant, material and mesh (and, lit by point lights, the same lights)
+    // are one instanced draw.
     Gpu::Forward* bound = nullptr;
     const Material* boundMat = nullptr;
     bool blending = false;
@@ -909,9 +921,11 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     for (std::size_t first = 0; first < g.items.size();) {
         const Gpu::Item& it = g.items[first];
         std::size_t last = first + 1;
+        const bool pointLit = (it.variant & kPointLights) != 0;
         while (last < g.items.size() && g.items[last].material == it.material &&
                g.items[last].mesh == it.mesh && g.items[last].variant == it.variant &&
-               g.items[last].transparent == it.transparent)
+               g.items[last].transparent == it.transparent &&
+               (!pointLit || g.items[last].lights == it.lights))
             ++last;
         const auto count = static_cast<GLsizei>(last - first);
         const std::size_t at = first;
@@ -941,6 +955,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             glUniform4f(fw->uvTransform, s.x, s.y, o.x, o.y);
             glUniform1i(fw->worldUv, boundMat->mapping == UvMapping::World ? 1 : 0);
         }
+        if (pointLit) useLights(*fw, it.lights);
         glBindVertexArray(it.mesh->vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
         g.pointInstances(at);
