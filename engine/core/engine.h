@@ -15,6 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
+#include "engine/core/screen_tint.h"
 #include "engine/core/sequencer.h"
 #include "engine/core/settings.h"
 #include "engine/core/system.h"
@@ -115,6 +116,11 @@ class Engine {
     // (a loading screen); set by the user-interface system and asked by the renderer as it
     // starts drawing, which then leaves out the cameras that draw to the screen.
     std::function<bool()> interfaceCoversScreen;
+    // What the interface will lay over the screen first this frame (see ScreenTint); null
+    // for nothing. Asked by the renderer before the copy that fills the screen with the last
+    // camera's picture, which sets `applied` when it blended the rectangles; the interface
+    // then leaves them out where the copy blended them.
+    std::function<ScreenTint*()> interfaceTint;
 
   private:
     void sortSystems();

@@ -36,6 +36,8 @@
 
 namespace nw {
 
+struct ScreenTint;
+
 class Engine;
 class Window;
 
@@ -152,6 +154,8 @@ class RenderSystem : public System {
     bool renderedThisFrame_ = false;
     Camera* overlayCamera_ = nullptr;  // the camera that may draw the overlay this frame
     bool overlayDrawn_ = false;
+    Camera* tintCamera_ = nullptr;      // the camera whose copy may blend screenTint_
+    ScreenTint* screenTint_ = nullptr;  // the interface's, for this frame
     std::filesystem::path pendingShot_;
     Stats stats_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <unordered_map>
 
@@ -52,6 +53,9 @@ GlHandle makeProgram(std::string_view name, const char* vs, const char* fs, std:
 GlHandle copyProgram(std::string& err) {
     return makeProgram("program-copy", shaders::kOverlayVertex, shaders::kCopyFragment, err);
 }
+GlHandle tintProgram(std::string& err) {
+    return makeProgram("program-tint", shaders::kTintVertex, shaders::kLineFragment, err);
+}
 GlHandle overlayProgram(std::string& err) {
     return makeProgram("program-overlay", shaders::kOverlayVertex, shaders::kOverlayFragment, err);
 }
@@ -94,12 +98,188 @@ struct CopyProgram {
     GlHandle program, vao;  // empty again when their context goes
     GLint tex = -1;
     bool failed = false;  // in this context
+    // What blends the interface's first rectangles into the picture (kTintVertex), made the
+    // first time a frame has some.
+    GlHandle tinted, tintVao, tintVbo;
+    GLint tintSize = -1;
+    std::size_t tintVboBytes = 0;
+    bool tintFailed = false;
     std::uint64_t generation = 0;
 } gCopy;
 
-// Draws src over the whole of the target `to`, leaving the state as a blit leaves it.
+// The interface's first rectangles for the copy that fills the screen now; null otherwise.
+ScreenTint* gPendingTint = nullptr;
+
+struct TintVertex {
+    float x, y;
+    std::uint8_t rgba[4];
+};
+
+// Which texel of a picture `texels` wide each of `pixels` screen pixels takes when the picture
+// is copied over the screen with nearest filtering (the texel under the pixel's centre), and
+// which texel edges some pixel centre lies too near to be sure of the side.
+struct TexelMap {
+    std::vector<int> texel;      // by pixel
+    std::vector<bool> doubtful;  // by texel edge: edge t lies between texels t - 1 and t
+    int pixels = 0, texels = 0;
+    void make(int pixelCount, int texelCount) {
+        if (pixels == pixelCount && texels == texelCount) return;
+        pixels = pixelCount, texels = texelCount;
+        texel.assign(static_cast<std::size_t>(pixels), 0);
+        doubtful.assign(static_cast<std::size_t>(texels) + 1, false);
+        const long long span = 2LL * pixels;
+        for (int p = 0; p < pixels; ++p) {
+            // The centre lies at (2p + 1) / 2 pixels, (2p + 1) * texels / (2 * pixels) texels.
+            const long long at = (2LL * p + 1) * texels;
+            const int t = static_cast<int>(std::min<long long>(at / span, texels - 1));
+            texel[static_cast<std::size_t>(p)] = t;
+            const long long rest = at % span;
+            if (rest * 1000 < span) doubtful[static_cast<std::size_t>(t)] = true;
+            if ((span - rest) * 1000 < span) doubtful[static_cast<std::size_t>(t) + 1] = true;
+        }
+    }
+    // The first pixel that takes texel t or a later one (pixels when none does).
+    int firstPixel(int t) const {
+        return static_cast<int>(std::lower_bound(texel.begin(), texel.end(), t) - texel.begin());
+    }
+    // The texels all of whose pixels lie in pixels [a, b), with certain edges.
+    void inner(int a, int b, int& t0, int& t1) const {
+        t0 = texels, t1 = 0;
+        if (a >= b) return;
+        t0 = texel[static_cast<std::size_t>(a)] + (a > 0 && texel[a - 1] == texel[a] ? 1 : 0);
+        t1 = texel[static_cast<std::size_t>(b - 1)] + 1 -
+             (b < pixels && texel[static_cast<std::size_t>(b)] == texel[b - 1] ? 1 : 0);
+        while (t0 < t1 && doubtful[static_cast<std::size_t>(t0)]) ++t0;
+        while (t1 > t0 && doubtful[static_cast<std::size_t>(t1)]) --t1;
+    }
+    // The texels any pixel of [a, b) takes, widened to certain edges.
+    void outer(int a, int b, int& t0, int& t1) const {
+        t0 = texels, t1 = 0;
+        if (a >= b) return;
+        t0 = texel[static_cast<std::size_t>(a)];
+        t1 = texel[static_cast<std::size_t>(b - 1)] + 1;
+        while (t0 > 0 && doubtful[static_cast<std::size_t>(t0)]) --t0;
+        while (t1 < texels && doubtful[static_cast<std::size_t>(t1)]) ++t1;
+    }
+};
+// Scratch, kept between frames.
+TexelMap gMapX, gMapY;
+std::vector<ScreenTint::Box> gTintPieces;
+std::vector<TintVertex> gTintVertices;
+
+// Makes the tint program and its buffers in this context; false when the driver refuses.
+bool tintProgramReady(CopyProgram& c) {
+    if (c.tintFailed) return false;
+    if (c.tinted.live()) return true;
+    std::string err;
+    c.tinted = tintProgram(err);
+    if (!c.tinted.id()) return !(c.tintFailed = true);
+    c.tintSize = glGetUniformLocation(c.tinted.id(), "uSize");
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    c.tintVao = GlHandle(GlHandle::Kind::VertexArray, vao);
+    glGenBuffers(1, &vbo);
+    c.tintVbo = GlHandle(GlHandle::Kind::Buffer, vbo);
+    c.tintVboBytes = 0;
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = sizeof(TintVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(TintVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(TintVertex, rgba)));
+    return true;
+}
+
+// Blends `tint`'s rectangles into src, about to be copied texel for pixel over the whole
+// screen (width x height), where every pixel of a texel would get the same from them and
+// nothing the interface draws first lies: their pixels then come out as if the rectangles
+// were drawn over the copy. Says where in tint (applied, folded, wideKeep). The framebuffer
+// bound and blending change.
+void blendTint(CopyProgram& c, RenderTexture& src, int width, int height, ScreenTint& tint) {
+    using Box = ScreenTint::Box;
+    if (src.width() > width || src.height() > height || !tintProgramReady(c)) return;
+    gMapX.make(width, src.width());
+    gMapY.make(height, src.height());
+    // The keep boxes in texels, and back in pixels.
+    Box keeps[ScreenTint::kMaxKeeps];
+    const int keepCount = std::clamp(tint.keeps, 0, ScreenTint::kMaxKeeps);
+    for (int k = 0; k < keepCount; ++k) {
+        const Box& b = tint.keep[k];
+        gMapX.outer(std::max(b.x0, 0), std::min(b.x1, width), keeps[k].x0, keeps[k].x1);
+        gMapY.outer(std::max(b.y0, 0), std::min(b.y1, height), keeps[k].y0, keeps[k].y1);
+        tint.wideKeep[k] = {gMapX.firstPixel(keeps[k].x0), gMapY.firstPixel(keeps[k].y0),
+                            gMapX.firstPixel(keeps[k].x1), gMapY.firstPixel(keeps[k].y1)};
+    }
+    gTintVertices.clear();
+    const int rects = std::clamp(tint.rects, 0, ScreenTint::kMaxRects);
+    for (int r = 0; r < rects; ++r) {
+        const Box& b = tint.rect[r].box;
+        Box t;
+        gMapX.inner(std::max(b.x0, 0), std::min(b.x1, width), t.x0, t.x1);
+        gMapY.inner(std::max(b.y0, 0), std::min(b.y1, height), t.y0, t.y1);
+        // A rectangle goes in only where every earlier one that reaches there went in too,
+        // so that they keep their order on every pixel.
+        Box& f = tint.folded[r];
+        f = t.empty() ? Box{}
+                      : Box{gMapX.firstPixel(t.x0), gMapY.firstPixel(t.y0), gMapX.firstPixel(t.x1),
+                            gMapY.firstPixel(t.y1)};
+        for (int e = 0; e < r && !f.empty(); ++e) {
+            const Box& eb = tint.rect[e].box;
+            const Box& ef = tint.folded[e];
+            const bool reaches = f.x0 < eb.x1 && eb.x0 < f.x1 && f.y0 < eb.y1 && eb.y0 < f.y1;
+            const bool within =
+                f.x0 >= ef.x0 && f.x1 <= ef.x1 && f.y0 >= ef.y0 && f.y1 <= ef.y1 && !ef.empty();
+            if (reaches && !within) f = Box{};
+        }
+        if (f.empty()) continue;
+        gTintPieces.clear();
+        ScreenTint::pieces(
+            t, keeps, keepCount,
+            [&](int x, int y) {
+                return std::none_of(keeps, keeps + keepCount,
+                                    [&](const Box& k) { return k.holds(x, y); });
+            },
+            gTintPieces);
+        for (const Box& p : gTintPieces) {
+            const float x0 = static_cast<float>(p.x0), x1 = static_cast<float>(p.x1);
+            const float y0 = static_cast<float>(p.y0), y1 = static_cast<float>(p.y1);
+            const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1},
+                                         {x0, y0}, {x1, y1}, {x0, y1}};
+            for (const auto& q : corners) {
+                TintVertex v{q[0], q[1], {}};
+                std::copy(tint.rect[r].rgba, tint.rect[r].rgba + 4, v.rgba);
+                gTintVertices.push_back(v);
+            }
+        }
+    }
+    tint.applied = true;
+    if (gTintVertices.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, src.glFramebuffer());
+    glViewport(0, 0, src.width(), src.height());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(c.tinted.id());
+    glUniform2f(c.tintSize, static_cast<float>(src.width()), static_cast<float>(src.height()));
+    glBindVertexArray(c.tintVao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, c.tintVbo.id());
+    const std::size_t bytes = gTintVertices.size() * sizeof(TintVertex);
+    if (bytes > c.tintVboBytes) {
+        c.tintVboBytes = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.tintVboBytes), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), gTintVertices.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(gTintVertices.size()));
+    glDisable(GL_BLEND);
+}
+
+// Draws src over the whole of the target `to`, leaving the state as a blit leaves it; with
+// `tint`, its rectangles blended into src first where they can be (see blendTint).
 // False when the program cannot be had; the caller then blits.
-bool drawCopy(RenderTexture& src, GLuint to, int width, int height) {
+bool drawCopy(RenderTexture& src, GLuint to, int width, int height, ScreenTint* tint = nullptr) {
     CopyProgram& c = gCopy;
     if (c.generation != glContextGeneration())
         c = CopyProgram{}, c.generation = glContextGeneration();
@@ -113,8 +293,9 @@ bool drawCopy(RenderTexture& src, GLuint to, int width, int height) {
         glGenVertexArrays(1, &vao);
         c.vao = GlHandle(GlHandle::Kind::VertexArray, vao);
     }
-    GLint viewport[4], prevProgram = 0, prevVao = 0, prevTexture = 0, prevUnit = 0;
+    GLint viewport[4], prevProgram = 0, prevVao = 0, prevTexture = 0, prevUnit = 0, prevBuffer = 0;
     glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &prevBuffer);
     glGetIntegerv(GL_CURRENT_PROGRAM, &prevProgram);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &prevUnit);
@@ -125,6 +306,13 @@ bool drawCopy(RenderTexture& src, GLuint to, int width, int height) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
+    GLint prevBlendSrc = GL_ONE, prevBlendDst = GL_ZERO;
+    if (tint) {
+        glGetIntegerv(GL_BLEND_SRC_RGB, &prevBlendSrc);
+        glGetIntegerv(GL_BLEND_DST_RGB, &prevBlendDst);
+        blendTint(c, src, width, height, *tint);
+        glBlendFunc(static_cast<GLenum>(prevBlendSrc), static_cast<GLenum>(prevBlendDst));
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, to);
     glViewport(0, 0, width, height);
     glUseProgram(c.program.id());
@@ -133,6 +321,7 @@ bool drawCopy(RenderTexture& src, GLuint to, int width, int height) {
     glBindVertexArray(c.vao.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(static_cast<GLuint>(prevVao));
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(prevBuffer));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(prevTexture));
     glActiveTexture(static_cast<GLenum>(prevUnit));
     glUseProgram(static_cast<GLuint>(prevProgram));
@@ -378,8 +567,15 @@ void Graphics::blit(RenderTexture& src, RenderTexture* dst) {
     const int dw = dst ? dst->width() : static_cast<int>(gScreenSize.x);
     const int dh = dst ? dst->height() : static_cast<int>(gScreenSize.y);
     glDisable(GL_SCISSOR_TEST);
-    // The colour texture is sampled nearest, so the drawn copy serves point filtering.
-    if (src.filterMode() == FilterMode::Point && drawCopy(src, to, dw, dh)) return;
+    // The colour texture is sampled nearest, so the drawn copy serves point filtering. The
+    // copy that fills the screen with the last camera's picture may take the interface's first
+    // rectangles along (see RenderSystem::renderCamera).
+    ScreenTint* tint =
+        to == 0 && gPendingTint && gPendingTint->width == dw && gPendingTint->height == dh
+            ? gPendingTint
+            : nullptr;
+    gPendingTint = nullptr;
+    if (src.filterMode() == FilterMode::Point && drawCopy(src, to, dw, dh, tint)) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     glBlitFramebuffer(0, 0, src.width(), src.height(), 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
@@ -540,7 +736,8 @@ bool RenderSystem::bakePrograms(std::string& err) {
     gProgramCache = &engine_->buildCache();
     for (int v = 0; v < kForwardVariants; ++v)
         if (!forwardProgramOf(v, err).id()) return false;
-    return overlayProgram(err).id() && copyProgram(err).id() && lineProgram(err).id();
+    return overlayProgram(err).id() && copyProgram(err).id() && tintProgram(err).id() &&
+           lineProgram(err).id();
 }
 
 RenderTexture& RenderSystem::intermediate(int width, int height, int slot) {
@@ -601,6 +798,15 @@ void RenderSystem::render() {
     if (!hidden && !overlays_.empty() && !(debugLines_ && !lines_.empty()))
         for (Camera* c : cameras_)
             if (c->isActiveAndEnabled() && !c->targetTexture()) overlayCamera_ = c;
+    // The last camera that draws to the screen may blend the interface's first rectangles
+    // into its copy to the screen (see renderCamera).
+    tintCamera_ = nullptr;
+    screenTint_ = nullptr;
+    if (!hidden && engine_->interfaceTint && !(debugLines_ && !lines_.empty())) {
+        for (Camera* c : cameras_)
+            if (c->isActiveAndEnabled() && !c->targetTexture()) tintCamera_ = c;
+        if (tintCamera_ && (screenTint_ = engine_->interfaceTint())) screenTint_->applied = false;
+    }
     // A camera that draws straight to the screen and clears it paints every pixel: what the
     // cameras before it drew to the screen could not be seen (the map over the player's view),
     // so they are left out as under an opaque panel. Hooks around its render could send it
@@ -692,7 +898,14 @@ void RenderSystem::renderCamera(Camera& camera) {
             if (!c->enabled() || !(c->hooks() & kHookRenderImage)) continue;
             RenderTexture* out =
                 --left == 0 ? dst : &intermediate(src->width(), src->height(), slot);
+            // The last step of the last camera onto the screen, with nothing drawn over the
+            // screen after it but the interface: its copy may blend the interface's first
+            // rectangles (an overlay still to come over the whole screen would go between).
+            if (!out && &camera == tintCamera_ && screenTint_ && screenTint_->rects > 0 &&
+                (overlays_.empty() || overlayDrawn_))
+                gPendingTint = screenTint_;
             c->onRenderImage(*src, out);
+            gPendingTint = nullptr;
             if (out) {
                 src = out;
                 slot = slot == 2 ? 3 : 2;

@@ -121,6 +121,19 @@ void main() {
 }
 )";
 
+// Plain rectangles blended into a picture (the interface's first ones, see ScreenTint), in
+// texels; colours premultiplied. With kLineFragment.
+inline constexpr const char* kTintVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec4 aColor;
+uniform vec2 uSize;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = vec4(aPos / uSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 inline constexpr const char* kLineVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;

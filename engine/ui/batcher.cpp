@@ -1,6 +1,7 @@
 #include "engine/ui/batcher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -308,6 +309,194 @@ void UiBatcher::draw(const std::vector<UiVertex>& verts, vec2 screen) {
     if (cull) glEnable(GL_CULL_FACE);
     if (!blend) glDisable(GL_BLEND);
     if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+// --- UiTintPlanner ---------------------------------------------------------------------------
+
+namespace {
+
+using Box = ScreenTint::Box;
+
+bool samePlace(const UiVertex& a, const UiVertex& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// Whether the six vertices from `i` are one axis-aligned quad as UiBatcher's callers make
+// them: (x0, y0) (x1, y0) (x1, y1), (x0, y0) (x1, y1) (x0, y1), all of one colour and mode.
+bool isQuad(const std::vector<UiVertex>& v, std::size_t i) {
+    if (i + 6 > v.size()) return false;
+    const UiVertex* q = &v[i];
+    for (int k = 1; k < 6; ++k)
+        if (q[k].mode != q[0].mode || !std::equal(q[k].rgba, q[k].rgba + 4, q[0].rgba))
+            return false;
+    return samePlace(q[3], q[0]) && samePlace(q[4], q[2]) && q[1].y == q[0].y && q[2].x == q[1].x &&
+           q[5].x == q[0].x && q[5].y == q[2].y;
+}
+
+// The pixels whose centres lie strictly between edges a < b: [first, end). False when an edge
+// is too near a pixel centre to be sure which side the rasteriser puts it on (it snaps
+// vertices to 1/256 of a pixel).
+bool pixelSpan(float a, float b, int limit, int& first, int& end) {
+    const auto nearCentre = [](float e) {
+        const float off = e - 0.5f;
+        return std::fabs(off - std::round(off)) < 1.0f / 64;
+    };
+    if (nearCentre(a) || nearCentre(b)) return false;
+    first = std::clamp(static_cast<int>(std::floor(a - 0.5f)) + 1, 0, limit);
+    end = std::clamp(static_cast<int>(std::floor(b - 0.5f)) + 1, 0, limit);
+    return true;
+}
+
+// The pixels a triangle within edges a < b may cover: those whose centres lie between them,
+// and the ones next to an edge that lies too near a centre to tell.
+void reachSpan(float a, float b, int limit, int& first, int& end) {
+    constexpr float kDoubt = 1.0f / 64;
+    first = std::clamp(static_cast<int>(std::floor(a - 0.5f - kDoubt)) + 1, 0, limit);
+    end = std::clamp(static_cast<int>(std::floor(b - 0.5f + kDoubt)) + 1, 0, limit);
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+Box unite(const Box& a, const Box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+long long area(const Box& b) {
+    return b.empty() ? 0 : static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+// Keep boxes merged until none overlaps or nearly touches another (near ones are taken
+// together: fewer boxes for the copy to test), and then until there are few enough.
+void mergeKeeps(ScreenTint& t, Box* boxes, int& count) {
+    constexpr int kGap = 8;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int i = 0; i < count && !merged; ++i)
+            for (int j = i + 1; j < count && !merged; ++j) {
+                const Box grown{boxes[i].x0 - kGap, boxes[i].y0 - kGap, boxes[i].x1 + kGap,
+                                boxes[i].y1 + kGap};
+                if (!overlap(grown, boxes[j])) continue;
+                boxes[i] = unite(boxes[i], boxes[j]);
+                boxes[j] = boxes[--count];
+                merged = true;
+            }
+        if (!merged && count > ScreenTint::kMaxKeeps) {
+            // The pair whose union adds the least.
+            int bi = 0, bj = 1;
+            long long best = -1;
+            for (int i = 0; i < count; ++i)
+                for (int j = i + 1; j < count; ++j) {
+                    const long long extra =
+                        area(unite(boxes[i], boxes[j])) - area(boxes[i]) - area(boxes[j]);
+                    if (best < 0 || extra < best) best = extra, bi = i, bj = j;
+                }
+            boxes[bi] = unite(boxes[bi], boxes[bj]);
+            boxes[bj] = boxes[--count];
+            merged = true;
+        }
+    }
+    t.keeps = count;
+    std::copy(boxes, boxes + count, t.keep);
+}
+
+}  // namespace
+
+void UiTintPlanner::plan(const std::vector<UiVertex>& verts, int width, int height,
+                         ScreenTint& tint) {
+    tint = ScreenTint{};
+    tint.width = width;
+    tint.height = height;
+    items_.clear();
+    const long long minArea = static_cast<long long>(width) * height / kMinShareDenominator;
+    // Each item with the pixels it may touch; the large plain quads with exactly the pixels
+    // they cover are taken, the first few in order.
+    int taken = 0;
+    std::size_t lastTaken = 0;
+    for (std::size_t i = 0; i < verts.size();) {
+        const bool quad = isQuad(verts, i);
+        const std::size_t count = quad ? 6 : std::min<std::size_t>(3, verts.size() - i);
+        float x0 = verts[i].x, x1 = x0, y0 = verts[i].y, y1 = y0;
+        for (std::size_t k = i; k < i + count; ++k) {
+            x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
+            y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
+        }
+        Box reach, exact;
+        reachSpan(x0, x1, width, reach.x0, reach.x1);
+        reachSpan(y0, y1, height, reach.y0, reach.y1);
+        if (quad && taken < ScreenTint::kMaxRects &&
+            static_cast<int>(verts[i].mode) == UiBatcher::kPlain &&
+            pixelSpan(x0, x1, width, exact.x0, exact.x1) &&
+            pixelSpan(y0, y1, height, exact.y0, exact.y1) && area(exact) >= minArea) {
+            ScreenTint::Rect& r = tint.rect[taken];
+            r.box = exact;
+            std::copy(verts[i].rgba, verts[i].rgba + 4, r.rgba);
+            taken_[taken++] = i;
+            lastTaken = items_.size();
+        }
+        items_.push_back({i, count, reach});
+        i += count;
+    }
+    tint.rects = taken;
+    if (taken == 0) return;
+    // What is drawn before a taken rectangle over its place must stay under it: the copy
+    // leaves those places alone and the rectangle is drawn there after them.
+    Box boxes[64];
+    int count = 0;
+    int next = 0;  // the first taken rectangle not yet passed
+    for (std::size_t k = 0; k < lastTaken; ++k) {
+        const Item& it = items_[k];
+        if (next < taken && it.first == taken_[next]) {
+            ++next;
+            continue;
+        }
+        bool under = false;
+        for (int r = next; r < taken && !under; ++r) under = overlap(it.reach, tint.rect[r].box);
+        if (!under) continue;
+        boxes[count++] = it.reach;
+        if (count == 64) mergeKeeps(tint, boxes, count), count = tint.keeps;
+    }
+    mergeKeeps(tint, boxes, count);
+}
+
+void UiTintPlanner::remaining(const std::vector<UiVertex>& verts, const ScreenTint& tint,
+                              std::vector<UiVertex>& out) {
+    out.clear();
+    // A taken rectangle is drawn where the renderer did not blend it: outside folded, and in
+    // the keep boxes (as the renderer grew them), on whole pixels, so the same pixels of it.
+    Box cuts[1 + ScreenTint::kMaxKeeps];
+    const int keeps = std::clamp(tint.keeps, 0, ScreenTint::kMaxKeeps);
+    std::copy(tint.wideKeep, tint.wideKeep + keeps, cuts + 1);
+    int r = 0;
+    for (const Item& it : items_) {
+        if (r < tint.rects && it.first == taken_[r]) {
+            const Box& folded = tint.folded[r];
+            cuts[0] = folded;
+            pieces_.clear();
+            ScreenTint::pieces(
+                tint.rect[r].box, cuts, 1 + keeps,
+                [&](int x, int y) {
+                    return !folded.holds(x, y) ||
+                           std::any_of(cuts + 1, cuts + 1 + keeps,
+                                       [&](const Box& k) { return k.holds(x, y); });
+                },
+                pieces_);
+            UiVertex v = verts[it.first];
+            for (const Box& b : pieces_) {
+                const float x0 = static_cast<float>(b.x0), x1 = static_cast<float>(b.x1);
+                const float y0 = static_cast<float>(b.y0), y1 = static_cast<float>(b.y1);
+                const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1},
+                                             {x0, y0}, {x1, y1}, {x0, y1}};
+                for (const auto& c : corners) {
+                    v.x = c[0], v.y = c[1];
+                    out.push_back(v);
+                }
+            }
+            ++r;
+            continue;
+        }
+        out.insert(out.end(), verts.begin() + static_cast<std::ptrdiff_t>(it.first),
+                   verts.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
+    }
 }
 
 }  // namespace nw

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/screen_tint.h"
 
 namespace nw {
 
@@ -94,6 +95,33 @@ class UiBatcher {
     int uScreen_[kModes] = {-1, -1, -1};
     std::size_t vboBytes_ = 0;
     int spriteWidth_ = 0, spriteRows_ = 0, glyphWidth_ = 0, glyphRows_ = 0;
+};
+
+// Which of a frame's quads the renderer may blend into the 3D picture instead (ScreenTint):
+// the first large plain rectangles (a dimmer, a panel's one-colour middle), with keep boxes
+// round whatever is drawn before one of them over its place, and the vertices left to draw
+// when it did.
+class UiTintPlanner {
+  public:
+    // A rectangle is taken when it covers at least this share of the screen.
+    static constexpr int kMinShareDenominator = 8;
+
+    // Plans `tint` for `verts` (triangles in draw order, quads as UiBatcher draws them) on a
+    // screen of that size; tint.rects is 0 when there is nothing to take.
+    void plan(const std::vector<UiVertex>& verts, int width, int height, ScreenTint& tint);
+    // What is left to draw after the renderer blended `tint` (planned for the same `verts`)
+    // into the picture: the taken rectangles only where it did not, everything else as it was.
+    void remaining(const std::vector<UiVertex>& verts, const ScreenTint& tint,
+                   std::vector<UiVertex>& out);
+
+  private:
+    struct Item {
+        std::size_t first, count;
+        ScreenTint::Box reach;  // every pixel it may cover
+    };
+    std::vector<Item> items_;
+    std::vector<ScreenTint::Box> pieces_;
+    std::size_t taken_[ScreenTint::kMaxRects] = {};  // first vertex of each taken rectangle
 };
 
 }  // namespace nw

@@ -30,6 +30,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
+#include "engine/core/screen_tint.h"
 #include "engine/core/system.h"
 #include "engine/ui/sprite.h"
 
@@ -340,6 +341,10 @@ class UiSystem : public System {
     // Lays out for this frame's drawing and says whether a plain opaque image covers the
     // whole screen, so that nothing drawn before the interface can be seen.
     bool coversScreen();
+    // Makes this frame's drawing now and says which of its first rectangles the copy of the 3D
+    // picture to the screen may blend (null for none); render() then leaves out what the copy
+    // blended, when it sets `applied`.
+    ScreenTint* screenTint();
     // The object's screen rectangle, computed now; empty when it is not under an enabled
     // canvas.
     std::optional<UiRect> screenRect(const GameObject& obj) const;
@@ -403,6 +408,8 @@ class UiSystem : public System {
                              Image** firstImage);
     const Node* topAt(vec2 p) const;
     void layoutText(Text& t, const UiRect& r, float scale);
+    // This frame's vertices (and cover) made; false when there is nothing to draw or no GL.
+    bool prepareDrawing();
     void navigate();
     bool focusable(std::size_t node) const;
     // The last node in draw order that is a plain opaque image over the whole screen (what
@@ -412,7 +419,8 @@ class UiSystem : public System {
     bool groupsShowing() const;
 
     Engine* engine_;
-    unsigned long long laidOutForDrawing_ = ~0ull;  // frame whose drawing layout is done
+    unsigned long long laidOutForDrawing_ = ~0ull;   // frame whose drawing layout is done
+    unsigned long long preparedForDrawing_ = ~0ull;  // frame whose vertices are made
     // The hierarchy version and screen size nodes_ was built for (none: build it again).
     std::optional<std::uint64_t> laidHierarchy_;
     vec2 laidScreen_{0, 0};

@@ -61,6 +61,13 @@ struct UiSystem::Draw {
     UiStyle style;
     bool glFailed = false;
     std::vector<UiVertex> verts;
+    // The frame's opaque cover (a clear of the screen to its colour, before verts).
+    std::optional<vec4> clear;
+    // The first rectangles the copy of the 3D picture may blend, and what is left to draw
+    // when it did.
+    UiTintPlanner tintPlanner;
+    ScreenTint tint;
+    std::vector<UiVertex> drawn;
     // Sprite atlas: premultiplied RGBA8, row 0 at v = 0, shelf-packed; a white block at 0, 0.
     // It lives only in the GL texture: each sprite goes there as it is placed, through a
     // scratch buffer of its own size.
@@ -970,23 +977,54 @@ bool UiSystem::bakePrograms() {
     return UiBatcher::bakePrograms(engine_->log(), &engine_->buildCache());
 }
 
+ScreenTint* UiSystem::screenTint() {
+    const unsigned long long frame = engine_->time().frameCount;
+    if (preparedForDrawing_ != frame && !prepareDrawing()) return nullptr;
+    preparedForDrawing_ = frame;
+    Draw& d = *draw_;
+    const vec2 screen = engine_->input().screenSize();
+    d.tintPlanner.plan(d.verts, static_cast<int>(screen.x), static_cast<int>(screen.y), d.tint);
+    return d.tint.rects > 0 ? &d.tint : nullptr;
+}
+
 void UiSystem::render() {
+    // Made already when the renderer asked for the screen's tint; nothing changes the
+    // interface between the two.
+    const bool prepared =
+        preparedForDrawing_ == engine_->time().frameCount ? true : prepareDrawing();
+    preparedForDrawing_ = ~0ull;
+    Draw& d = *draw_;
+    if (prepared) {
+        const vec2 screen = engine_->input().screenSize();
+        if (d.clear) d.gl.clear(d.vertexColour(*d.clear), screen);
+        if (d.tint.applied && d.tint.rects > 0) {
+            // The renderer blended the first rectangles into the 3D picture, or some of them.
+            d.tintPlanner.remaining(d.verts, d.tint, d.drawn);
+            d.gl.draw(d.drawn, screen);
+        } else {
+            d.gl.draw(d.verts, screen);
+        }
+    }
+    d.tint = ScreenTint{};
+}
+
+bool UiSystem::prepareDrawing() {
     // Laid out already when the renderer asked whether the screen is covered; nothing
     // changes the interface between the two.
     if (laidOutForDrawing_ != engine_->time().frameCount) layout();
     laidOutForDrawing_ = ~0ull;
-    if (nodes_.empty()) return;
+    if (nodes_.empty()) return false;
     Draw& d = *draw_;
     if (!d.gl.ready()) {
-        if (d.glFailed) return;
+        if (d.glFailed) return false;
         if (!UiBatcher::contextCurrent()) {
             engine_->log().warnOnce("ui.nogl", "no GL context: the interface is not drawn");
-            return;
+            return false;
         }
         if (!d.gl.init(engine_->log(), &engine_->buildCache(), Draw::kSpriteAtlas,
                        Draw::kFirstAtlasRows, FontSet::kAtlasSize, FontSet::kFirstAtlasRows)) {
             d.glFailed = true;
-            return;
+            return false;
         }
         d.resetSprites();
         loadStyle(*engine_, d.style);
@@ -1173,7 +1211,8 @@ void UiSystem::render() {
     // The covering image itself is a clear of the screen to its colour, the same pixels for
     // much less than a screen-filling quad.
     const std::size_t cover = lastCover();
-    std::optional<vec4> clear;
+    std::optional<vec4>& clear = d.clear;
+    clear.reset();
     for (std::size_t i = cover < nodes_.size() ? cover : 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
         const Button* btn = n.obj->getComponent<Button>();
@@ -1217,8 +1256,7 @@ void UiSystem::render() {
                 break;
             }
 
-    if (clear) d.gl.clear(d.vertexColour(*clear), engine_->input().screenSize());
-    d.gl.draw(d.verts, engine_->input().screenSize());
+    return true;
 }
 
 // --- Installation -----------------------------------------------------------------------
@@ -1246,6 +1284,7 @@ void installUi(Engine& engine) {
     UiSystem& ui = engine.addSystem(std::make_unique<UiSystem>(engine));
     engine.buttonCentre = [&ui](const std::string& id) { return ui.buttonCentre(id); };
     engine.interfaceCoversScreen = [&ui] { return ui.coversScreen(); };
+    engine.interfaceTint = [&ui] { return ui.screenTint(); };
 }
 
 }  // namespace nw
