@@ -247,6 +247,9 @@ int runGame(const Options& given, const fs::path& exeDir) {
     // A window for play, an offscreen one for headless screenshots and program baking, none
     // otherwise.
     const bool wantsPicture = !o.headless || !o.screenshot.empty() || o.bakePrograms;
+    // The fonts are looked for while the window and its context are made.
+    if (auto* ui = engine.system<UiSystem>(); ui && wantsPicture && !o.bakePrograms)
+        ui->findFontsAhead();
     if (wantsPicture) {
         WindowConfig wc;
         wc.offscreen = o.headless;

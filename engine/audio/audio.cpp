@@ -281,12 +281,24 @@ AudioSystem::AudioSystem(Engine& engine, bool silent) : engine_(&engine) {
     listeners_.reserve(4);
     startObservers_.reserve(4);
     if (silent) return;
-    std::string err;
-    device_ = AudioDevice::open(err);
-    if (!device_) engine.log().warnOnce("audio.device", err + "; the game runs without sound");
+    opening_ = std::async(std::launch::async, [] {
+        Opening o;
+        o.device = AudioDevice::open(o.err);
+        return o;
+    });
 }
 
 AudioSystem::~AudioSystem() = default;
+
+AudioDevice* AudioSystem::device() const {
+    if (opening_.valid()) {
+        Opening o = opening_.get();
+        device_ = std::move(o.device);
+        if (!device_)
+            engine_->log().warnOnce("audio.device", o.err + "; the game runs without sound");
+    }
+    return device_.get();
+}
 
 void AudioSystem::addSource(AudioSource* s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
@@ -314,7 +326,7 @@ void AudioSystem::removeStartObserver(SoundStartObserver* o) {
 }
 
 void AudioSystem::adopt(AudioClip& clip) {
-    if (device_) device_->upload(clip);
+    if (device()) device_->upload(clip);
     clip.releaseSamples();
 }
 
@@ -334,7 +346,7 @@ void AudioSystem::removeListener(AudioListener* l) {
 }
 
 void AudioSystem::releaseVoice(int& voice) {
-    if (voice >= 0 && device_) device_->release(voice);
+    if (voice >= 0 && device()) device_->release(voice);
     voice = -1;
 }
 
@@ -357,7 +369,7 @@ void AudioSystem::findListener() {
 void AudioSystem::lateUpdate(float) {
     const double now = engine_->time().time;
     findListener();
-    if (device_) {
+    if (device()) {
         const bool stopped = engine_->time().timeScale <= 0;
         if (stopped && !paused_) device_->pauseAll();
         if (!stopped && paused_) device_->resumeAll();

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,7 +185,7 @@ class AudioSystem : public System {
     void lateUpdate(float dt) override;
 
     // No device: every source keeps its timing, nothing is heard.
-    bool silent() const { return device_ == nullptr; }
+    bool silent() const { return device() == nullptr; }
     vec3 listenerPosition() const { return listenerPos_; }
     quat listenerRotation() const { return listenerRot_; }
     std::size_t liveSources() const { return sources_.size(); }
@@ -212,8 +213,17 @@ class AudioSystem : public System {
     void step(AudioSource& s, double now);
     void syncDevice(AudioSource& s, double now);
 
+    // The device is opened on a thread of its own while the game goes on starting (a sound
+    // server may take tens of milliseconds to answer); its first use waits for it there.
+    AudioDevice* device() const;
+    struct Opening {
+        std::unique_ptr<AudioDevice> device;
+        std::string err;
+    };
+
     Engine* engine_;
-    std::unique_ptr<AudioDevice> device_;
+    mutable std::future<Opening> opening_;
+    mutable std::unique_ptr<AudioDevice> device_;
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;
     std::vector<SoundStartObserver*> startObservers_;

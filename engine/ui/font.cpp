@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -90,6 +91,13 @@ bool sameFamily(FcPattern* m, const char* family) {
 // Face slots: the chains below name them.
 enum : int { kRegular = 0, kBold = 1, kCjk = 2, kHangul = 3, kFaceCount = 4 };
 
+// What fontconfig offers for each slot: the file, and whether it is the family asked for.
+// Touches nothing of the font set's, so it may run on another thread while the game starts.
+struct FontSet::Found {
+    std::string file[kFaceCount];
+    bool exact[kFaceCount] = {};
+};
+
 struct FontSet::Impl {
     FtLibrary ft;
     // Each slot's file is found at start; the face is opened the first time the slot is
@@ -99,6 +107,7 @@ struct FontSet::Impl {
     bool opened[kFaceCount] = {};
     Log* log = nullptr;
     bool loaded = false;
+    std::future<Found> ahead;  // the files, looked for while the game starts (findFilesAhead)
 
     FtFace* face(int i) {
         if (!opened[i]) {
@@ -125,46 +134,62 @@ FontSet::FontSet(Log& log) : impl_(std::make_unique<Impl>()), log_(log) {
 }
 FontSet::~FontSet() = default;
 
+namespace {
+
+struct Want {
+    int slot;
+    const char* query;
+    const char* family;
+    const char* package;
+};
+constexpr Want kWant[] = {
+    {kRegular, "DejaVu Sans:style=Book", "DejaVu Sans", "fonts-dejavu-core"},
+    {kBold, "DejaVu Sans:style=Bold", "DejaVu Sans", "fonts-dejavu-core"},
+    {kCjk, "Droid Sans Fallback", "Droid Sans Fallback", "fonts-droid-fallback"},
+    // Debian's Droid Sans Fallback has kana and ideographs but no Hangul syllables.
+    {kHangul, "NanumGothic", "NanumGothic", "fonts-nanum"},
+};
+
+}  // namespace
+
+FontSet::Found FontSet::findFiles() {
+    Found found;
+    std::unique_ptr<FcConfig, FcConfigDeleter> cfg(FcInitLoadConfigAndFonts());
+    if (!cfg) return found;
+    for (const Want& w : kWant) {
+        FcPatternPtr pat(FcNameParse(reinterpret_cast<const FcChar8*>(w.query)));
+        if (!pat) continue;
+        FcConfigSubstitute(cfg.get(), pat.get(), FcMatchPattern);
+        FcDefaultSubstitute(pat.get());
+        FcResult res = FcResultNoMatch;
+        FcPatternPtr match(FcFontMatch(cfg.get(), pat.get(), &res));
+        FcChar8* f = nullptr;
+        if (match && FcPatternGetString(match.get(), FC_FILE, 0, &f) == FcResultMatch) {
+            found.file[w.slot] = reinterpret_cast<const char*>(f);
+            found.exact[w.slot] = sameFamily(match.get(), w.family);
+        }
+    }
+    return found;
+}
+
+void FontSet::findFilesAhead() {
+    if (impl_->loaded || impl_->ahead.valid()) return;
+    impl_->ahead = std::async(std::launch::async, &FontSet::findFiles);
+}
+
 void FontSet::ensureLoaded() {
     if (impl_->loaded) return;
     impl_->loaded = true;
     entries_.reserve(512);
     byChar_.reserve(1024);
+    const Found found = impl_->ahead.valid() ? impl_->ahead.get() : findFiles();
     if (!impl_->ft.lib) {
         log_.warnOnce("ui.freetype", "FreeType did not start; on-screen text is not drawn");
         return;
     }
-    std::unique_ptr<FcConfig, FcConfigDeleter> cfg(FcInitLoadConfigAndFonts());
-    struct Want {
-        int slot;
-        const char* query;
-        const char* family;
-        const char* package;
-    };
-    static constexpr Want kWant[] = {
-        {kRegular, "DejaVu Sans:style=Book", "DejaVu Sans", "fonts-dejavu-core"},
-        {kBold, "DejaVu Sans:style=Bold", "DejaVu Sans", "fonts-dejavu-core"},
-        {kCjk, "Droid Sans Fallback", "Droid Sans Fallback", "fonts-droid-fallback"},
-        // Debian's Droid Sans Fallback has kana and ideographs but no Hangul syllables.
-        {kHangul, "NanumGothic", "NanumGothic", "fonts-nanum"},
-    };
     for (const Want& w : kWant) {
-        std::string file;
-        bool exact = false;
-        if (cfg) {
-            FcPatternPtr pat(FcNameParse(reinterpret_cast<const FcChar8*>(w.query)));
-            if (pat) {
-                FcConfigSubstitute(cfg.get(), pat.get(), FcMatchPattern);
-                FcDefaultSubstitute(pat.get());
-                FcResult res = FcResultNoMatch;
-                FcPatternPtr match(FcFontMatch(cfg.get(), pat.get(), &res));
-                FcChar8* f = nullptr;
-                if (match && FcPatternGetString(match.get(), FC_FILE, 0, &f) == FcResultMatch) {
-                    file = reinterpret_cast<const char*>(f);
-                    exact = sameFamily(match.get(), w.family);
-                }
-            }
-        }
+        const std::string& file = found.file[w.slot];
+        const bool exact = found.exact[w.slot];
         if (!exact)
             log_.warnOnce(std::string("ui.font.") + w.family,
                           std::string("font \"") + w.family + "\" not found (install " + w.package +

@@ -52,6 +52,10 @@ class FontSet {
     // Finds and opens the fonts the first time text is needed. Missing fonts are reported
     // once; text then draws with what there is.
     void ensureLoaded();
+    // Starts looking for the font files on a thread of its own (reading the system's font
+    // configuration takes some milliseconds), for ensureLoaded to take; the faces are still
+    // opened, and anything missing told, on the caller's thread.
+    void findFilesAhead();
     bool anyFont();
 
     // The glyph for a character at a pixel size: index into entries(), or -1 when no font has
@@ -77,6 +81,8 @@ class FontSet {
 
   private:
     struct Impl;
+    struct Found;
+    static Found findFiles();
     std::unique_ptr<Impl> impl_;
     Log& log_;
     std::vector<GlyphEntry> entries_;

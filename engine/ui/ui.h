@@ -365,6 +365,9 @@ class UiSystem : public System {
     // Every image and text of objects with scene ids, laid out now.
     std::vector<Shown> imagesAndTexts();
 
+    // Starts looking for the fonts while the rest of the game starts (see
+    // FontSet::findFilesAhead); the first text waits for what was found.
+    void findFontsAhead();
     // Whether every character has a glyph in the fonts (whitespace and control characters
     // need none); missing characters are appended to `missing`.
     bool shapeText(std::string_view utf8, std::vector<char32_t>* missing = nullptr);

@@ -801,6 +801,10 @@ bool isCjk(char32_t c) {
 
 }  // namespace
 
+void UiSystem::findFontsAhead() {
+    draw_->fonts.findFilesAhead();
+}
+
 bool UiSystem::shapeText(std::string_view utf8, std::vector<char32_t>* missing) {
     draw_->fonts.ensureLoaded();
     decodeUtf8(utf8, draw_->decoded);

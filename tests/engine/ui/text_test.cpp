@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/ui/font.h"
 #include "game/flow/caption_texts.h"
 #include "game/flow/texts.h"
@@ -30,6 +31,26 @@ TEST_F(TextShaping, EveryLabelOfEveryLanguageFindsAllItsGlyphs) {
             << (missing.empty() ? 0u : unsigned(missing[0]));
     }
     EXPECT_TRUE(engine.log().warnings().empty()) << engine.log().warnings().front();
+}
+
+TEST(FontSet, FontsLookedForAheadAreTheOnesFoundInPlace) {
+    Log inPlaceLog, aheadLog;
+    inPlaceLog.quiet = aheadLog.quiet = true;
+    FontSet inPlace(inPlaceLog), ahead(aheadLog);
+    ahead.findFilesAhead();
+    ahead.findFilesAhead();  // a second call changes nothing
+    // Latin, kana and Hangul: one face each.
+    for (char32_t ch : {U'A', U'\u3042', U'\uD55C'}) {
+        const int a = inPlace.glyph(ch, 20, false), b = ahead.glyph(ch, 20, false);
+        ASSERT_EQ(a >= 0, b >= 0) << unsigned(ch);
+        if (a < 0) continue;
+        EXPECT_EQ(inPlace.entry(a).face, ahead.entry(b).face) << unsigned(ch);
+        EXPECT_EQ(inPlace.entry(a).index, ahead.entry(b).index) << unsigned(ch);
+    }
+    EXPECT_EQ(inPlaceLog.warnings(), aheadLog.warnings());
+    // Looked for and never used: going away waits for the search, nothing is lost.
+    FontSet unused(aheadLog);
+    unused.findFilesAhead();
 }
 
 TEST_F(TextShaping, ReportsCharactersNoFontHas) {
