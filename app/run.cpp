@@ -247,9 +247,12 @@ int runGame(const Options& given, const fs::path& exeDir) {
     // A window for play, an offscreen one for headless screenshots and program baking, none
     // otherwise.
     const bool wantsPicture = !o.headless || !o.screenshot.empty() || o.bakePrograms;
-    // The fonts are looked for while the window and its context are made.
+    // The fonts are looked for and the first scene read while the window and its context
+    // are made (the index is read again below, where a fault in it is told).
     if (auto* ui = engine.system<UiSystem>(); ui && wantsPicture && !o.bakePrograms)
         ui->findFontsAhead();
+    if (std::string indexErr; !o.bakePrograms && engine.loadSceneIndex(indexErr))
+        engine.prefetchScene(o.scene);
     if (wantsPicture) {
         WindowConfig wc;
         wc.offscreen = o.headless;

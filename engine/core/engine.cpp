@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include <future>
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -86,8 +88,31 @@ std::filesystem::path Engine::sceneFile(const std::string& name) const {
     return {};
 }
 
+Engine::ParsedScene Engine::readScene(std::string name, std::filesystem::path file) {
+    ParsedScene p;
+    p.name = std::move(name);
+    p.file = std::move(file);
+    std::string text;
+    p.read = !p.file.empty() && readFile(p.file, text);
+    if (p.read) p.parsed = parseDocument(text, p.file.string(), p.doc, p.err);
+    return p;
+}
+
+void Engine::prefetchScene(const std::string& name) {
+    if (prefetch_.valid()) prefetch_.get();
+    prefetch_ = std::async(std::launch::async, &Engine::readScene, name, sceneFile(name));
+}
+
 bool Engine::loadSceneNow(const std::string& name, std::string& err) {
     const auto path = sceneFile(name);
+    if (prefetch_.valid()) {
+        ParsedScene p = prefetch_.get();
+        // A file that could not be read is tried again below, and says why.
+        if (p.read && p.name == name && p.file == path) {
+            err = p.err;
+            return loadParsedScene(name, p.parsed, p.doc, path.string(), err);
+        }
+    }
     std::string text;
     if (path.empty()) {
         err = "there is no scene named \"" + name + "\"";
@@ -117,6 +142,14 @@ void Engine::startEmptyScene(const std::string& name, const std::string& err) {
 
 bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
                                const std::string& file, std::string& err) {
+    if (prefetch_.valid()) prefetch_.get();  // a load from text: what was read ahead is dropped
+    json doc;
+    const bool parsed = parseDocument(text, file, doc, err);
+    return loadParsedScene(name, parsed, doc, file, err);
+}
+
+bool Engine::loadParsedScene(const std::string& name, bool parsed, const json& doc,
+                             const std::string& file, std::string& err) {
     // Stored settings are the one thing that outlives a scene; make sure they are on disk.
     settings_.saveNow();
     if (scene_) {
@@ -127,9 +160,7 @@ bool Engine::loadSceneFromJson(const std::string& name, const std::string& text,
     assets_.clearPerScene();
     scene_ = std::make_unique<Scene>(*this, name);
 
-    json doc;
-    const bool ok =
-        parseDocument(text, file, doc, err) && buildScene(*this, *scene_, doc, file, err);
+    const bool ok = parsed && buildScene(*this, *scene_, doc, file, err);
     if (!ok) {
         scene_.reset();  // the half-built scene goes before the empty one is made
         startEmptyScene(name, err);

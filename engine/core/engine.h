@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,11 @@ class Engine {
     // Loads at once (start-up, tests). False with the message in err: the file, object,
     // component and field are named. The engine is then left with an empty scene.
     bool loadSceneNow(const std::string& name, std::string& err);
+    // Reads and parses the named scene's file on a thread of its own, for the next
+    // loadSceneNow of that name to take; a start reads its first scene so while the window
+    // and its context are made. Needs the scene index; touches nothing else of the engine.
+    // Any later load takes or drops what was read, so nothing read early goes stale.
+    void prefetchScene(const std::string& name);
     // Loads a scene from JSON text (tests, tools). `file` names it in messages.
     bool loadSceneFromJson(const std::string& name, const std::string& text,
                            const std::string& file, std::string& err);
@@ -139,6 +145,18 @@ class Engine {
     ComponentRegistry registry_;
     Sequencer sequencer_;
     std::vector<std::unique_ptr<System>> systems_;
+    struct ParsedScene {
+        std::string name;
+        std::filesystem::path file;
+        bool read = false, parsed = false;
+        nlohmann::json doc;
+        std::string err;  // the parse's
+    };
+    static ParsedScene readScene(std::string name, std::filesystem::path file);
+    bool loadParsedScene(const std::string& name, bool parsed, const nlohmann::json& doc,
+                         const std::string& file, std::string& err);
+
+    std::future<ParsedScene> prefetch_;
     std::unique_ptr<Scene> scene_;
     std::map<std::string, std::string> sceneIndex_;
     std::optional<std::string> pendingLoad_;

@@ -478,5 +478,61 @@ TEST_F(EngineTest, FieldTablesWriteWhatTheyRead) {
     EXPECT_EQ(t->field("speed")->type, "float");
 }
 
+// Scenes read ahead (while a start makes its window) from a content folder of the test's own.
+class SceneReadAhead : public EngineTest {
+  protected:
+    static EngineConfig config(const test::TempDir& d) {
+        EngineConfig c;
+        c.contentDir = d.path();
+        return c;
+    }
+    SceneReadAhead() : EngineTest(config(dir_)) {}
+    static inline test::TempDir dir_;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir_.write("scenes/index.json", R"({"one": "one.json", "two": "two.json",
+                                            "broken": "broken.json", "gone": "gone.json"})");
+        dir_.write("scenes/one.json", R"({"objects": [{"id": "a"}]})");
+        dir_.write("scenes/two.json", R"({"objects": [{"id": "b"}]})");
+        dir_.write("scenes/broken.json", "{\"objects\": [\n{\"id\": }]}");
+        std::string err;
+        ASSERT_TRUE(engine_.loadSceneIndex(err)) << err;
+    }
+    // The result and message of loading `name` after reading `ahead` early ("" for none).
+    std::pair<bool, std::string> load(const std::string& ahead, const std::string& name) {
+        if (!ahead.empty()) engine_.prefetchScene(ahead);
+        std::string err;
+        const bool ok = engine_.loadSceneNow(name, err);
+        return {ok, err};
+    }
+};
+
+TEST_F(SceneReadAhead, ALoadTakesWhatWasReadForItAndOnlyThat) {
+    EXPECT_TRUE(load("one", "one").first);
+    EXPECT_TRUE(scene().findById("a"));
+    // Read ahead for another scene: the load reads its own.
+    EXPECT_TRUE(load("one", "two").first);
+    EXPECT_TRUE(scene().findById("b"));
+    EXPECT_FALSE(scene().findById("a"));
+    // Taken once: a later load of the same name reads the file as it is then.
+    engine_.prefetchScene("one");
+    EXPECT_TRUE(load("", "one").first);
+    dir_.write("scenes/one.json", R"({"objects": [{"id": "c"}]})");
+    EXPECT_TRUE(load("", "one").first);
+    EXPECT_TRUE(scene().findById("c"));
+    dir_.write("scenes/one.json", R"({"objects": [{"id": "a"}]})");
+}
+
+TEST_F(SceneReadAhead, FaultsAreToldAsWithoutIt) {
+    for (const char* name : {"broken", "gone", "nowhere"}) {
+        const auto plain = load("", name);
+        const auto ahead = load(name, name);
+        EXPECT_FALSE(plain.first) << name;
+        EXPECT_EQ(ahead, plain) << name;
+        EXPECT_EQ(engine_.sceneLoadError(), plain.second) << name;
+    }
+}
+
 }  // namespace
 }  // namespace nw
