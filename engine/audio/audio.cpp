@@ -9,6 +9,7 @@
 
 #include "engine/audio/device.h"
 #include "engine/audio/synth.h"
+#include "engine/core/background.h"
 #include "engine/core/engine.h"
 
 namespace nw {
@@ -281,7 +282,7 @@ AudioSystem::AudioSystem(Engine& engine, bool silent) : engine_(&engine) {
     listeners_.reserve(4);
     startObservers_.reserve(4);
     if (silent) return;
-    opening_ = std::async(std::launch::async, [] {
+    opening_ = startBehindTheGame([] {
         Opening o;
         o.device = AudioDevice::open(o.err);
         return o;

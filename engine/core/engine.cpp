@@ -1,5 +1,7 @@
 #include "engine/core/engine.h"
 
+#include "engine/core/background.h"
+
 #include <future>
 
 #include <malloc.h>
@@ -100,7 +102,9 @@ Engine::ParsedScene Engine::readScene(std::string name, std::filesystem::path fi
 
 void Engine::prefetchScene(const std::string& name) {
     if (prefetch_.valid()) prefetch_.get();
-    prefetch_ = std::async(std::launch::async, &Engine::readScene, name, sceneFile(name));
+    prefetch_ = startBehindTheGame([name, file = sceneFile(name)]() mutable {
+        return readScene(std::move(name), std::move(file));
+    });
 }
 
 bool Engine::loadSceneNow(const std::string& name, std::string& err) {

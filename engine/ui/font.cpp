@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include "engine/core/background.h"
 #include "engine/core/log.h"
 
 namespace nw {
@@ -174,7 +175,7 @@ FontSet::Found FontSet::findFiles() {
 
 void FontSet::findFilesAhead() {
     if (impl_->loaded || impl_->ahead.valid()) return;
-    impl_->ahead = std::async(std::launch::async, &FontSet::findFiles);
+    impl_->ahead = startBehindTheGame(&FontSet::findFiles);
 }
 
 void FontSet::ensureLoaded() {
