@@ -362,9 +362,10 @@ struct RenderSystem::Gpu {
         GlHandle program;
         bool tried = false;  // compiled (or failed to) on first use
         GLint viewProj, uvTransform, worldUv, tex, ambient, moonDir, moonColor, fogColor, fog, eye,
-            lightCount, lightPos, lightColor;
+            color, lightCount, lightPos, lightColor;
         std::uint64_t pass = 0;  // the scene pass whose camera it holds
-        vec4 lights{-2};         // the light indices it holds in that pass (-2: none yet)
+        // The colour and light indices it holds in that pass (-2: none yet).
+        vec4 heldColor{-2}, lights{-2};
     };
     Forward forward[kForwardVariants];
     std::uint64_t scenePasses = 0;
@@ -388,6 +389,7 @@ struct RenderSystem::Gpu {
             f.fogColor = loc("uFogColor");
             f.fog = loc("uFog");
             f.eye = loc("uEye");
+            f.color = loc("uColor");
             f.lightCount = loc("uLightCount");
             f.lightPos = loc("uLightPos");
             f.lightColor = loc("uLightColor");
@@ -422,13 +424,13 @@ struct RenderSystem::Gpu {
         float viewDepth;
         bool transparent;
         int variant;
+        vec4 color;   // clamped
         vec4 lights;  // indices into the camera's light table, -1 for none
     };
     // What the instance buffer holds per drawn item (see the vertex shader).
     struct Instance {
         vec4 model[4];
         vec4 normal[3];  // xyz used
-        vec4 color;
     };
     static constexpr int kMaxSceneLights = 16;  // point lights a camera considers
     static constexpr int kLightsPerObject = 4;
@@ -447,7 +449,6 @@ struct RenderSystem::Gpu {
             glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(c));
         for (GLuint c = 0; c < 3; ++c)
             glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(4 + c));
-        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(7));
     }
 
     const GpuMesh& mesh(const Mesh& m) {
@@ -488,7 +489,7 @@ struct RenderSystem::Gpu {
         // Per-instance attributes read from the shared instance buffer; their offsets are
         // set for each batch (GL 3.3 and GLES 3.0 have no base instance).
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo.id());
-        for (GLuint a = 3; a <= 10; ++a) {
+        for (GLuint a = 3; a <= 9; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -1043,8 +1044,10 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             if (!m) return;
             int variant = m->mainTexture() ? kTextured : 0;
             if (m->kind != MaterialKind::Unlit) variant |= lit ? kLit | kPointLights : kLit;
+            const Color color = r->colorOverride ? *r->colorOverride : m->color();
             g.items.push_back({m, &gm, r, model, centre, radius, depth,
-                               m->kind == MaterialKind::Transparent, variant, lights});
+                               m->kind == MaterialKind::Transparent, variant, color.clamped(),
+                               lights});
         };
         if (r->materials.empty()) {
             push(r->material);
@@ -1072,8 +1075,6 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         for (int c = 0; c < 4; ++c) in.model[c] = it.model[c];
         const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
         for (int c = 0; c < 3; ++c) in.normal[c] = vec4(nm[c], 0);
-        in.color = (it.renderer->colorOverride ? *it.renderer->colorOverride : it.material->color())
-                       .clamped();
         g.instances.push_back(in);
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
@@ -1100,7 +1101,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         else
             glUniform2f(fw.fog, 0, 0);  // no distance ever fogs
         glUniform3f(fw.eye, eye.x, eye.y, eye.z);
-        fw.lights = vec4(-2);
+        fw.heldColor = fw.lights = vec4(-2);
     };
     // The lights of a draw, from the camera's table, when the program does not hold them yet.
     const auto useLights = [&](Gpu::Forward& fw, vec4 lights) {
@@ -1125,8 +1126,8 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in a left-handed view
     glDisable(GL_BLEND);
 
-    // Runs of the same variant, material and mesh (and, lit by point lights, the same lights)
-    // are one instanced draw.
+    // Runs of the same variant, material, mesh and colour (and, lit by point lights, the same
+    // lights) are one instanced draw.
     Gpu::Forward* bound = nullptr;
     const Material* boundMat = nullptr;
     bool blending = false;
@@ -1137,7 +1138,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         const bool pointLit = (it.variant & kPointLights) != 0;
         while (last < g.items.size() && g.items[last].material == it.material &&
                g.items[last].mesh == it.mesh && g.items[last].variant == it.variant &&
-               g.items[last].transparent == it.transparent &&
+               g.items[last].transparent == it.transparent && g.items[last].color == it.color &&
                (!pointLit || g.items[last].lights == it.lights))
             ++last;
         const auto count = static_cast<GLsizei>(last - first);
@@ -1167,6 +1168,10 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             const vec2 s = boundMat->mainTextureScale(), o = boundMat->mainTextureOffset();
             glUniform4f(fw->uvTransform, s.x, s.y, o.x, o.y);
             glUniform1i(fw->worldUv, boundMat->mapping == UvMapping::World ? 1 : 0);
+        }
+        if (fw->heldColor != it.color) {
+            fw->heldColor = it.color;
+            glUniform4f(fw->color, it.color.x, it.color.y, it.color.z, it.color.w);
         }
         if (pointLit) useLights(*fw, it.lights);
         glBindVertexArray(it.mesh->vao.id());

@@ -8,7 +8,7 @@ inline constexpr const char* kForwardVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-// Per instance: the model matrix by columns, the normal matrix by columns and the colour.
+// Per instance: the model matrix by columns and the normal matrix by columns.
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
@@ -16,14 +16,12 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec3 iNormal0;
 layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
-layout(location = 10) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform vec4 uUvTransform;  // xy: tiling, zw: offset
 uniform int uWorldUv;       // 1: coordinates from the world position, per metre
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-flat out vec4 vColor;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 w = model * vec4(aPos, 1.0);
@@ -35,7 +33,6 @@ void main() {
         uv = (an.y >= an.x && an.y >= an.z) ? w.xz : ((an.x >= an.z) ? w.zy : w.xy);
     }
     vUv = uv * uUvTransform.xy + uUvTransform.zw;
-    vColor = iColor;
     gl_Position = uViewProj * w;
 }
 )";
@@ -48,9 +45,10 @@ inline constexpr const char* kForwardFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-flat in vec4 vColor;
+// The colour of the objects of this draw (every object in it has the same one).
+uniform vec4 uColor;
 #if POINT_LIGHTS
-// The lights that reach the objects of this draw (every object in it has the same ones): set
+// The lights that reach the objects of this draw (they too are the same for all of them): set
 // for each draw, so that neither the vertices nor the pixels look them up.
 uniform int uLightCount;
 uniform vec4 uLightPos[4];    // xyz position, w = 1 / range
@@ -66,9 +64,9 @@ uniform vec3 uEye;
 out vec4 fragColor;
 void main() {
 #if TEXTURED
-    vec4 albedo = texture(uTex, vUv) * vColor;
+    vec4 albedo = texture(uTex, vUv) * uColor;
 #else
-    vec4 albedo = vColor;
+    vec4 albedo = uColor;
 #endif
     vec3 c = albedo.rgb;
 #if LIT
