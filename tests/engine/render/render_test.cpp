@@ -508,3 +508,81 @@ TEST(Renderer, DebugLinesShowOnlyWhileF3HasThemOn) {
 
 }  // namespace
 }  // namespace nw
+
+namespace nw {
+namespace {
+
+// A reduced-size picture of any size, enlarged to the screen texel for pixels.
+class ReducedPicture : public Component {
+  public:
+    explicit ReducedPicture(int w, int h) : picture(w, h, 24) {}
+    RenderTexture picture;
+    void onPreRender(Camera& c) override { c.setTargetTexture(&picture); }
+    void onPostRender(Camera& c) override { c.setTargetTexture(nullptr); }
+    void onRenderImage(RenderTexture& src, RenderTexture* dst) override {
+        src.setFilterMode(FilterMode::Point);
+        Graphics::blit(src, dst);
+    }
+};
+
+// The interface's first rectangles blended into a reduced-size picture before it is enlarged:
+// exactly the pixels the renderer says it took get them, each as the screen's blender would
+// blend it over the picture, and a keep box is left alone; every other pixel is the picture's.
+TEST(Renderer, TheInterfacesFirstRectanglesGoIntoTheReducedPictureWhereItSaysSo) {
+    struct Case {
+        const char* name;
+        int w, h;  // the reduced picture
+    };
+    for (const Case& c : {Case{"half size", 32, 24}, Case{"a third, unevenly", 21, 17}}) {
+        SCOPED_TRACE(c.name);
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(rig.load(sceneWith(box("b", {0.5f, 0.1f, 2.6f}, "checker", 1.3f))));
+        rig.engine->scene().findById("cam")->addComponent<ReducedPicture>(c.w, c.h);
+        // Without a tint first: the plain enlargement.
+        rig.frame();
+        rig.readScreen();
+        const std::vector<std::uint8_t> plain = rig.pixels;
+
+        ScreenTint tint;
+        tint.width = 64, tint.height = 48;
+        tint.rects = 2;
+        tint.rect[0] = {{0, 0, 64, 48}, {0, 0, 0, 140}};
+        tint.rect[1] = {{13, 9, 51, 40}, {30, 3, 5, 226}};
+        tint.keeps = 1;
+        tint.keep[0] = {3, 5, 10, 20};
+        rig.engine->interfaceTint = [&] { return &tint; };
+        rig.frame();
+        ASSERT_TRUE(tint.applied);
+        rig.readScreen();
+        EXPECT_TRUE(tint.wideKeep[0].x0 <= 3 && tint.wideKeep[0].x1 >= 10 &&
+                    tint.wideKeep[0].y0 <= 5 && tint.wideKeep[0].y1 >= 20);
+        // Most of each rectangle went in, and nothing outside it.
+        for (int r = 0; r < 2; ++r) {
+            const auto& f = tint.folded[r];
+            const auto& b = tint.rect[r].box;
+            EXPECT_GE((f.x1 - f.x0) * (f.y1 - f.y0) * 2, (b.x1 - b.x0) * (b.y1 - b.y0)) << r;
+            EXPECT_TRUE(f.x0 >= b.x0 && f.x1 <= b.x1 && f.y0 >= b.y0 && f.y1 <= b.y1) << r;
+        }
+        int wrong = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * 64 + x) * 4;
+                std::uint8_t want[4] = {plain[i], plain[i + 1], plain[i + 2], plain[i + 3]};
+                for (int r = 0; r < 2; ++r) {
+                    if (!tint.folded[r].holds(x, y) || tint.wideKeep[0].holds(x, y)) continue;
+                    const std::uint8_t* s = tint.rect[r].rgba;
+                    for (int k = 0; k < 4; ++k) {
+                        const int t = want[k] * (255 - s[3]);
+                        want[k] = static_cast<std::uint8_t>(
+                            std::min(255, s[k] + ((t + (t >> 8) + 128) >> 8)));
+                    }
+                }
+                wrong += !std::equal(want, want + 4, &rig.pixels[i]);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}  // namespace
+}  // namespace nw
