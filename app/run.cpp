@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -161,11 +162,12 @@ void saveSessionNow(const SessionRecorder& recorder, const fs::path& dataDir, do
         std::fprintf(stderr, "nightwail: %s\n", err.c_str());
 }
 
-// The shader compiler's code (see releaseIdleCode) is let go a moment after each load,
-// when the scene's first sights have been compiled, and then every few seconds: what a
-// compile in between maps back is let go again at the next turn. A turn reads the process's
-// memory map, about a millisecond (a few when there is much to let go), taken after the swap
-// where a paced frame waits for the display anyway.
+// The shader compiler's code (see releaseIdleCode) is let go a second after each load,
+// when the scene's first sights have been compiled, and again whenever the resident memory
+// has grown by some megabytes since (a look twice a second: a read of one line): a new
+// sight's compiles map back up to some 25 MB of it. Letting go reads the process's memory
+// map, about a millisecond (a few with much to let go), after the swap, where a paced frame
+// waits for the display anyway; growth that is not the compiler's costs one such turn.
 class CompilerCodeRelease {
   public:
     void afterFrame(Engine& engine) {
@@ -174,16 +176,23 @@ class CompilerCodeRelease {
             loads_ = engine.sceneHistory().size();
             due_ = now + kAfterLoad;
         }
+        if (now >= nextLook_) {
+            nextLook_ = now + kLookEvery;
+            if (residentKb() > keptKb_ + kGrowthKb) due_ = std::min(due_, now);
+        }
         if (now < due_) return;
         releaseIdleCode(kShaderCompilerLibrary);
-        due_ = now + kEvery;
+        keptKb_ = residentKb();
+        due_ = kNever;
     }
 
   private:
-    static constexpr double kAfterLoad = 2.0;  // seconds
-    static constexpr double kEvery = 5.0;
+    static constexpr double kAfterLoad = 1.0, kLookEvery = 0.5;  // seconds
+    static constexpr double kNever = 1e300;
+    static constexpr std::size_t kGrowthKb = 4 * 1024;
     std::size_t loads_ = 0;
-    double due_ = 0;
+    std::size_t keptKb_ = std::numeric_limits<std::size_t>::max() / 2;  // none kept yet
+    double due_ = kNever, nextLook_ = 0;
 };
 
 }  // namespace

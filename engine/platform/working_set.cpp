@@ -65,6 +65,26 @@ bool holdsOwnPages(const std::uint64_t* entries, std::size_t count, std::size_t&
     return false;
 }
 
+std::size_t residentKb() {
+#if defined(__linux__)
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    // "size resident shared ..." in pages.
+    std::string_view text(buf, static_cast<std::size_t>(n));
+    nextField(text, false);
+    const std::string_view resident = nextField(text, false);
+    std::size_t pages = 0;
+    std::from_chars(resident.data(), resident.data() + resident.size(), pages);
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / 1024;
+#else
+    return 0;
+#endif
+}
+
 std::size_t releaseIdleCode(std::string_view library) {
 #if defined(__linux__)
     // Kept between calls: no allocation once they have grown to fit.

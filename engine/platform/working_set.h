@@ -18,6 +18,10 @@ namespace nw {
 std::size_t releaseIdleCode(std::string_view library);
 inline constexpr std::string_view kShaderCompilerLibrary = "libLLVM";
 
+// The process's resident memory in kilobytes (/proc/self/statm), read without allocating;
+// 0 where the system does not say.
+std::size_t residentKb();
+
 struct CodeRange {
     std::uintptr_t start = 0, end = 0;
 };
