@@ -4,6 +4,8 @@
 # 1920 x 1080 on all cores and pinned to two, and, with a display (DISPLAY set), the game in
 # a real window: processor use with vsync on and off, and resident memory.
 #   scripts/bench_play.sh [RUNS]      (default 3; each cell is the best of the runs)
+#   PIN_CORES=a,b                     the two cores of the pinned rows (default 0,1)
+#   WINDOW_ONLY=1                     the window tables alone
 # The machine may be shared: every figure is the minimum over the runs, and wall times move
 # with the load; scripts print what they measured, never a verdict.
 set -euo pipefail
@@ -42,66 +44,83 @@ for i, line in enumerate(runs[0]):
 EOF
 }
 
-echo "== all cores"
-best_of "$BENCH"
-echo
-echo "== pinned to cores $PAIR"
-best_of taskset -c "$PAIR" "$BENCH"
-for size in 1280x720 1920x1080; do
+if [ -z "${WINDOW_ONLY:-}" ]; then
+    echo "== all cores"
+    best_of "$BENCH"
     echo
-    echo "== $size, all cores"
-    best_of "$BENCH" --render "$size" --frames 240
-    echo
-    echo "== $size, pinned to cores $PAIR"
-    best_of taskset -c "$PAIR" "$BENCH" --render "$size" --frames 240
-done
+    echo "== pinned to cores $PAIR"
+    best_of taskset -c "$PAIR" "$BENCH"
+    for size in 1280x720 1920x1080; do
+        echo
+        echo "== $size, all cores"
+        best_of "$BENCH" --render "$size" --frames 240
+        echo
+        echo "== $size, pinned to cores $PAIR"
+        best_of taskset -c "$PAIR" "$BENCH" --render "$size" --frames 240
+    done
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
-    echo
-    echo "== a real window on $DISPLAY, 20 s of chapter one (processor use over seconds 2-18)"
-    printf "%-26s %10s %10s %14s\n" "" "cores" "frames/s" "resident MB"
-    for vsync in 1 0; do
-        data=$(mktemp -d)
-        echo "{\"vsync\": $vsync}" >"$data/settings.json"
-        "$GAME" --scene "test 2" --seconds 20 --peaceful --data-dir "$data" \
-            --report "$data/r.json" >/dev/null 2>&1 &
-        pid=$!
-        sleep 2
-        t0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-        sleep 16
-        t1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-        rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-        wait "$pid"
-        frames=$(python3 -c "import json; print(json.load(open('$data/r.json'))['frames'])")
-        python3 -c "print('%-26s %10.2f %10.0f %14.0f' % ('vsync $vsync', ($t1 - $t0) / 100 / 16, $frames / 20, $rss / 1024))"
-        rm -rf "$data"
-    done
-
-    # Resident memory as a player has it: the menu past its intro, and each chapter, sampled
-    # 18 s in; and a cold start: a fresh process over an empty data folder, from launch to
-    # its exit after the first menu frame (so the figure includes the exit).
-    echo
-    echo "== a real window on $DISPLAY: resident memory 18 s in, and cold start (best of $RUNS)"
-    printf "%-26s %14s\n" "" "resident MB"
-    printf "0.5 key return down\n0.6 key return up\n" >"${TMPDIR:-/tmp}/nw_bench_intro.txt"
-    for what in "menu:test 1" "chapter one:test 2" "chapter two:test 3"; do
-        label=${what%%:*} scene=${what#*:} best=
+    # The game in a real window for 20 s: the processor use of the whole process over
+    # seconds 2-18 and of its drawing threads (the software rasteriser's) alone, the frames a
+    # second over the run, and the resident memory 18 s in, as a player has it; each number
+    # the smallest of RUNS runs. The menu is past its intro (a key at 0.5 s).
+    intro="${TMPDIR:-/tmp}/nw_bench_intro.txt"
+    printf "0.5 key return down\n0.6 key return up\n" >"$intro"
+    # Processor ticks of the whole process, then of its rasteriser threads.
+    cpu_ticks() {
+        local draw=0 t ticks
+        for t in /proc/"$1"/task/*; do
+            [[ $(cat "$t/comm" 2>/dev/null) == llvmpipe* ]] || continue
+            ticks=$(awk '{print $14 + $15}' "$t/stat" 2>/dev/null) && draw=$((draw + ticks))
+        done
+        echo "$(awk '{print $14 + $15}' "/proc/$1/stat") $draw"
+    }
+    window_row() {  # label scene vsync [cores to pin to]
+        local label=$1 scene=$2 vsync=$3 pin=${4:-} runs=
         for _ in $(seq "$RUNS"); do
+            local data pid t0 d0 t1 d1 rss frames run
             data=$(mktemp -d)
-            extra=()
-            [ "$scene" = "test 1" ] && extra=(--input "${TMPDIR:-/tmp}/nw_bench_intro.txt")
-            "$GAME" --scene "$scene" --seconds 20 --peaceful --data-dir "$data" "${extra[@]}" \
-                >/dev/null 2>&1 &
+            echo "{\"vsync\": $vsync}" >"$data/settings.json"
+            run=("$GAME" --scene "$scene" --seconds 20 --peaceful --data-dir "$data"
+                --report "$data/r.json")
+            [ "$scene" = "test 1" ] && run+=(--input "$intro")
+            [ -n "$pin" ] && run=(taskset -c "$pin" "${run[@]}")
+            "${run[@]}" >/dev/null 2>&1 &
             pid=$!
-            sleep 18
+            sleep 2
+            read -r t0 d0 < <(cpu_ticks "$pid")
+            sleep 16
+            read -r t1 d1 < <(cpu_ticks "$pid")
             rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
             wait "$pid"
+            frames=$(python3 -c "import json; print(json.load(open('$data/r.json'))['frames'])")
+            runs+="$((t1 - t0)) $((d1 - d0)) $frames $rss"$'\n'
             rm -rf "$data"
-            [ -z "$best" ] || [ "$rss" -lt "$best" ] && best=$rss
         done
-        python3 -c "print('%-26s %14.0f' % ('$label', $best / 1024))"
+        python3 - "$label" "$runs" <<'EOF2'
+import sys
+runs = [[int(x) for x in l.split()] for l in sys.argv[2].split("\n") if l.strip()]
+cpu, draw, frames, rss = (min(r[k] for r in runs) for k in range(4))
+row = (cpu / 1600, draw / 1600, frames / 20, rss / 1024)  # ticks of 10 ms over 16 s
+print("%-32s %7.2f %8.2f %9.1f %12.0f" % (sys.argv[1], *row))
+EOF2
+    }
+    echo
+    echo "== a real window on $DISPLAY, 20 s (processor use over seconds 2-18, best of $RUNS)"
+    printf "%-32s %7s %8s %9s %12s\n" "" "cores" "drawing" "frames/s" "resident MB"
+    for what in "menu:test 1" "chapter one:test 2" "chapter two:test 3"; do
+        label=${what%%:*} scene=${what#*:}
+        window_row "$label, vsync 1" "$scene" 1
+        window_row "$label, vsync 1, cores $PAIR" "$scene" 1 "$PAIR"
     done
-    rm -f "${TMPDIR:-/tmp}/nw_bench_intro.txt"
+    window_row "chapter one, vsync 0" "test 2" 0
+    rm -f "$intro"
+
+    # A cold start: a fresh process over an empty data folder, from launch to its exit after
+    # the first menu frame (so the figure includes the exit).
+    echo
+    echo "== a real window on $DISPLAY: cold start"
     printf "%-26s %10s %10s\n" "cold start" "min ms" "median ms"
     for pin in "" "$PAIR"; do
         times=$(for _ in $(seq $((RUNS * 3))); do
