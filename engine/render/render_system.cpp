@@ -362,10 +362,8 @@ struct RenderSystem::Gpu {
         GlHandle program;
         bool tried = false;  // compiled (or failed to) on first use
         GLint viewProj, uvTransform, worldUv, tex, ambient, moonDir, moonColor, fogColor, fog, eye,
-            color, lightCount, lightPos, lightColor;
-        std::uint64_t pass = 0;  // the scene pass whose camera it holds
-        // The colour and light indices it holds in that pass (-2: none yet).
-        vec4 heldColor{-2}, lights{-2};
+            pointPos, pointColor;
+        std::uint64_t pass = 0;  // the scene pass whose camera and lights it holds
     };
     Forward forward[kForwardVariants];
     std::uint64_t scenePasses = 0;
@@ -389,10 +387,8 @@ struct RenderSystem::Gpu {
             f.fogColor = loc("uFogColor");
             f.fog = loc("uFog");
             f.eye = loc("uEye");
-            f.color = loc("uColor");
-            f.lightCount = loc("uLightCount");
-            f.lightPos = loc("uLightPos");
-            f.lightColor = loc("uLightColor");
+            f.pointPos = loc("uPointPos");
+            f.pointColor = loc("uPointColor");
         }
         if (!f.program.id()) {
             if (err.empty()) err = "the forward shader did not compile";
@@ -424,13 +420,14 @@ struct RenderSystem::Gpu {
         float viewDepth;
         bool transparent;
         int variant;
-        vec4 color;   // clamped
         vec4 lights;  // indices into the camera's light table, -1 for none
     };
     // What the instance buffer holds per drawn item (see the vertex shader).
     struct Instance {
         vec4 model[4];
         vec4 normal[3];  // xyz used
+        vec4 color;
+        vec4 lights;  // point light indices, -1 for none
     };
     static constexpr int kMaxSceneLights = 16;  // point lights a camera considers
     static constexpr int kLightsPerObject = 4;
@@ -449,6 +446,8 @@ struct RenderSystem::Gpu {
             glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(c));
         for (GLuint c = 0; c < 3; ++c)
             glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(4 + c));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(7));
+        glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(8));
     }
 
     const GpuMesh& mesh(const Mesh& m) {
@@ -489,7 +488,7 @@ struct RenderSystem::Gpu {
         // Per-instance attributes read from the shared instance buffer; their offsets are
         // set for each batch (GL 3.3 and GLES 3.0 have no base instance).
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo.id());
-        for (GLuint a = 3; a <= 9; ++a) {
+        for (GLuint a = 3; a <= 11; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -971,7 +970,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             moonColor = rgb(l->color) * std::max(l->intensity, 0.0f);
             break;
         }
-    // The point lights this camera considers: the nearest to it, up to kMaxSceneLights.
+    // The point lights this camera considers: the nearest to it, up to the shader's table.
     constexpr int kTable = Gpu::kMaxSceneLights;
     float lightPos[kTable * 4], lightColor[kTable * 3], lightDist[kTable];
     int lightCount = 0;
@@ -1044,10 +1043,8 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             if (!m) return;
             int variant = m->mainTexture() ? kTextured : 0;
             if (m->kind != MaterialKind::Unlit) variant |= lit ? kLit | kPointLights : kLit;
-            const Color color = r->colorOverride ? *r->colorOverride : m->color();
             g.items.push_back({m, &gm, r, model, centre, radius, depth,
-                               m->kind == MaterialKind::Transparent, variant, color.clamped(),
-                               lights});
+                               m->kind == MaterialKind::Transparent, variant, lights});
         };
         if (r->materials.empty()) {
             push(r->material);
@@ -1075,6 +1072,9 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         for (int c = 0; c < 4; ++c) in.model[c] = it.model[c];
         const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
         for (int c = 0; c < 3; ++c) in.normal[c] = vec4(nm[c], 0);
+        in.color = (it.renderer->colorOverride ? *it.renderer->colorOverride : it.material->color())
+                       .clamped();
+        in.lights = it.lights;
         g.instances.push_back(in);
     }
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
@@ -1082,7 +1082,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
                  static_cast<GLsizeiptr>(g.instances.size() * sizeof(Gpu::Instance)),
                  g.instances.data(), GL_STREAM_DRAW);
 
-    // Each program takes this camera's view when it is first used in this pass.
+    // Each program takes this camera's view and lights when it is first used in this pass.
     const std::uint64_t pass = ++g.scenePasses;
     const vec3 amb = rgb(settings_.ambient);
     const auto useProgram = [&](Gpu::Forward& fw) {
@@ -1101,22 +1101,10 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         else
             glUniform2f(fw.fog, 0, 0);  // no distance ever fogs
         glUniform3f(fw.eye, eye.x, eye.y, eye.z);
-        fw.heldColor = fw.lights = vec4(-2);
-    };
-    // The lights of a draw, from the camera's table, when the program does not hold them yet.
-    const auto useLights = [&](Gpu::Forward& fw, vec4 lights) {
-        if (fw.lightCount < 0 || fw.lights == lights) return;
-        fw.lights = lights;
-        float pos[Gpu::kLightsPerObject * 4] = {}, color[Gpu::kLightsPerObject * 3] = {};
-        int n = 0;
-        for (; n < Gpu::kLightsPerObject && lights[n] >= 0; ++n) {
-            const int li = static_cast<int>(lights[n]);
-            std::copy_n(&lightPos[li * 4], 4, &pos[n * 4]);
-            std::copy_n(&lightColor[li * 3], 3, &color[n * 3]);
+        if (lightCount > 0 && fw.pointPos >= 0) {
+            glUniform4fv(fw.pointPos, lightCount, lightPos);
+            glUniform3fv(fw.pointColor, lightCount, lightColor);
         }
-        glUniform1i(fw.lightCount, n);
-        glUniform4fv(fw.lightPos, Gpu::kLightsPerObject, pos);
-        glUniform3fv(fw.lightColor, Gpu::kLightsPerObject, color);
     };
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
@@ -1126,8 +1114,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in a left-handed view
     glDisable(GL_BLEND);
 
-    // Runs of the same variant, material, mesh and colour (and, lit by point lights, the same
-    // lights) are one instanced draw.
+    // Runs of the same variant, material and mesh are one instanced draw.
     Gpu::Forward* bound = nullptr;
     const Material* boundMat = nullptr;
     bool blending = false;
@@ -1135,11 +1122,9 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     for (std::size_t first = 0; first < g.items.size();) {
         const Gpu::Item& it = g.items[first];
         std::size_t last = first + 1;
-        const bool pointLit = (it.variant & kPointLights) != 0;
         while (last < g.items.size() && g.items[last].material == it.material &&
                g.items[last].mesh == it.mesh && g.items[last].variant == it.variant &&
-               g.items[last].transparent == it.transparent && g.items[last].color == it.color &&
-               (!pointLit || g.items[last].lights == it.lights))
+               g.items[last].transparent == it.transparent)
             ++last;
         const auto count = static_cast<GLsizei>(last - first);
         const std::size_t at = first;
@@ -1169,11 +1154,6 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             glUniform4f(fw->uvTransform, s.x, s.y, o.x, o.y);
             glUniform1i(fw->worldUv, boundMat->mapping == UvMapping::World ? 1 : 0);
         }
-        if (fw->heldColor != it.color) {
-            fw->heldColor = it.color;
-            glUniform4f(fw->color, it.color.x, it.color.y, it.color.z, it.color.w);
-        }
-        if (pointLit) useLights(*fw, it.lights);
         glBindVertexArray(it.mesh->vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
         g.pointInstances(at);

@@ -8,7 +8,8 @@ inline constexpr const char* kForwardVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-// Per instance: the model matrix by columns and the normal matrix by columns.
+// Per instance: the model matrix by columns, the normal matrix by columns, the colour, and
+// the indices of up to four point lights (-1: none).
 layout(location = 3) in vec4 iModel0;
 layout(location = 4) in vec4 iModel1;
 layout(location = 5) in vec4 iModel2;
@@ -16,13 +17,34 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec3 iNormal0;
 layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iLights;
 uniform mat4 uViewProj;
 uniform vec4 uUvTransform;  // xy: tiling, zw: offset
 uniform int uWorldUv;       // 1: coordinates from the world position, per metre
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+flat out vec4 vColor;
+#if POINT_LIGHTS
+// The object's lights, looked up here once a vertex rather than once a pixel: the pixels of a
+// triangle share them.
+uniform vec4 uPointPos[16];    // xyz position, w = 1 / range
+uniform vec3 uPointColor[16];  // colour times intensity
+flat out int vLightCount;
+flat out vec4 vLightPos[4];
+flat out vec3 vLightColor[4];
+#endif
 void main() {
+#if POINT_LIGHTS
+    vLightCount = 4;
+    for (int k = 3; k >= 0; --k) {
+        int i = int(iLights[k]);
+        if (i < 0) vLightCount = k;
+        vLightPos[k] = uPointPos[max(i, 0)];
+        vLightColor[k] = uPointColor[max(i, 0)];
+    }
+#endif
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 w = model * vec4(aPos, 1.0);
     vWorld = w.xyz;
@@ -33,6 +55,7 @@ void main() {
         uv = (an.y >= an.x && an.y >= an.z) ? w.xz : ((an.x >= an.z) ? w.zy : w.xy);
     }
     vUv = uv * uUvTransform.xy + uUvTransform.zw;
+    vColor = iColor;
     gl_Position = uViewProj * w;
 }
 )";
@@ -45,14 +68,11 @@ inline constexpr const char* kForwardFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-// The colour of the objects of this draw (every object in it has the same one).
-uniform vec4 uColor;
+flat in vec4 vColor;
 #if POINT_LIGHTS
-// The lights that reach the objects of this draw (they too are the same for all of them): set
-// for each draw, so that neither the vertices nor the pixels look them up.
-uniform int uLightCount;
-uniform vec4 uLightPos[4];    // xyz position, w = 1 / range
-uniform vec3 uLightColor[4];  // colour times intensity
+flat in int vLightCount;
+flat in vec4 vLightPos[4];
+flat in vec3 vLightColor[4];
 #endif
 uniform sampler2D uTex;
 uniform vec3 uAmbient;
@@ -64,9 +84,9 @@ uniform vec3 uEye;
 out vec4 fragColor;
 void main() {
 #if TEXTURED
-    vec4 albedo = texture(uTex, vUv) * uColor;
+    vec4 albedo = texture(uTex, vUv) * vColor;
 #else
-    vec4 albedo = uColor;
+    vec4 albedo = vColor;
 #endif
     vec3 c = albedo.rgb;
 #if LIT
@@ -74,11 +94,11 @@ void main() {
     vec3 light = uAmbient + uMoonColor * max(dot(n, -uMoonDir), 0.0);
 #if POINT_LIGHTS
     for (int k = 0; k < 4; ++k) {
-        if (k >= uLightCount) break;
-        vec3 d = uLightPos[k].xyz - vWorld;
+        if (k >= vLightCount) break;
+        vec3 d = vLightPos[k].xyz - vWorld;
         float dist = length(d);
-        float a = clamp(1.0 - dist * uLightPos[k].w, 0.0, 1.0);
-        light += uLightColor[k] * (a * a) * max(dot(n, d / max(dist, 0.0001)), 0.0);
+        float a = clamp(1.0 - dist * vLightPos[k].w, 0.0, 1.0);
+        light += vLightColor[k] * (a * a) * max(dot(n, d / max(dist, 0.0001)), 0.0);
     }
 #endif
     c *= light;
