@@ -218,11 +218,6 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         logRasteriserThreads(threadsAsked, pacedRate);
     }
     w->setVsync(paced);
-    if (!config.offscreen) {
-        std::string padErr;
-        if (!w->gamepads_.start(padErr))
-            std::fprintf(stderr, "nightwail: %s; playing without them\n", padErr.c_str());
-    }
     return w;
 }
 
@@ -291,6 +286,14 @@ int Window::fingerIndex(std::int64_t sdlFinger, bool allocate) {
 }
 
 bool Window::pollEvents(Input& input) {
+    // Controllers are started once the first frame has been shown: it does not need them,
+    // and starting them (a look through the system's input devices) takes some milliseconds.
+    // Controllers already plugged in then arrive as events, as at any start.
+    if (!offscreen_ && ++polls_ == 2) {
+        std::string padErr;
+        if (!gamepads_.start(padErr))
+            std::fprintf(stderr, "nightwail: %s; playing without them\n", padErr.c_str());
+    }
     const vec2 px = size();
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);

@@ -57,6 +57,7 @@ class Window {
     bool fullscreen_ = false;
     int vsync_ = -1;                     // swap interval last set; -1 before the first call
     mutable int refreshRate_ = 0;        // of the window's display; 0 until asked
+    int polls_ = 0;                      // calls of pollEvents (controllers start at the second)
     int cursor_ = -1;                    // cursor shown (1) or hidden (0); -1 before the first call
     std::vector<std::int64_t> fingers_;  // SDL finger id by touch id; -1 for a free slot
     Gamepads gamepads_;                  // not started for offscreen windows: headless runs
