@@ -183,6 +183,25 @@ TEST(Renderer, SurfacesAtOneDepthShowTheSameMaterialOnEveryLoad) {
     }
 }
 
+// A scene draws the surface that covers another first by naming its material first (the
+// menu's clearing before its ground), so that the covered pixels fail the depth test before
+// they are shaded. Surfaces at one depth show which material was drawn last.
+TEST(Renderer, MaterialsOfOneShaderDrawInTheOrderTheSceneFirstNamesThem) {
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    rig.dir.write("materials/red.json", R"({"kind": "unlit", "color": [1, 0, 0]})");
+    rig.dir.write("materials/green.json", R"({"kind": "unlit", "color": [0, 1, 0]})");
+    const struct { const char *first, *second; } cases[] = {{"red", "green"}, {"green", "red"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(rig.load(
+            sceneWith(box("a", {0, 0, 4}, c.first) + ", " + box("b", {0, 0, 4}, c.second))));
+        rig.frame();
+        rig.readScreen();
+        const vec4 last = std::string(c.second) == "red" ? vec4(1, 0, 0, 1) : vec4(0, 1, 0, 1);
+        EXPECT_TRUE(near(rig.atWorld(cameraOf(rig), {0, 0, 3.5f}), last)) << c.first;
+    }
+}
+
 TEST(Renderer, TheMainTextureOffsetMovesTheTexture) {
     RenderRig rig(true);
     NW_REQUIRE_WINDOW(rig);
