@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <limits>
@@ -194,6 +195,38 @@ class CompilerCodeRelease {
     std::size_t keptKb_ = std::numeric_limits<std::size_t>::max() / 2;  // none kept yet
     double due_ = kNever, nextLook_ = 0;
 };
+
+// Sanitised builds take the long way out, so that their leak check still sees the whole run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kQuickExit = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kQuickExit = false;
+#else
+constexpr bool kQuickExit = true;
+#endif
+#else
+constexpr bool kQuickExit = true;
+#endif
+
+// The end of a run in a window once everything stored is written: the sound device and the
+// window are closed properly, and the rest -- the scene's objects, their GL names, the
+// engine's systems, the libraries' own teardown -- goes with the process instead of one by
+// one, which the player would otherwise wait through after the window had gone. The system
+// still frees every page the process holds, some 0.17 ms a megabyte here; the shader
+// compiler's code, a third of them, is let go on a helper thread while the window closes.
+[[noreturn]] void leaveNow(Engine& engine, std::unique_ptr<Window>& window,
+                           std::unique_ptr<VirtualPad>& virtualPad, int status) {
+    engine.settings().saveNow();  // nothing stored is left to a destructor
+    std::thread release([] { releaseIdleCode(kShaderCompilerLibrary); });
+    if (auto* audio = engine.system<AudioSystem>()) audio->closeDevice();
+    virtualPad.reset();
+    window.reset();
+    SDL_Quit();
+    release.join();
+    std::fflush(nullptr);  // the event log and anything else still buffered
+    std::_Exit(status);
+}
 
 }  // namespace
 
@@ -459,6 +492,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
         std::fprintf(stderr, "nightwail: cannot write the report %s\n", o.report.c_str());
         if (status == kExitOk) status = kExitFailure;
     }
+    if (window && !o.headless && kQuickExit) leaveNow(engine, window, virtualPad, status);
     return status;
 }
 

@@ -291,6 +291,11 @@ AudioSystem::AudioSystem(Engine& engine, bool silent) : engine_(&engine) {
 
 AudioSystem::~AudioSystem() = default;
 
+void AudioSystem::closeDevice() {
+    if (opening_.valid()) opening_.get();  // a device still being opened is closed with it
+    device_.reset();
+}
+
 AudioDevice* AudioSystem::device() const {
     if (opening_.valid()) {
         Opening o = opening_.get();

@@ -207,6 +207,9 @@ class AudioSystem : public System {
     // A clip just loaded: with a device it goes there at once. Either way it keeps no
     // samples of its own: the device copies them, and a silent run needs only the length.
     void adopt(AudioClip& clip);
+    // Closes the sound device at once (voices and buffers, its context, then the device
+    // itself), as the game does on its way out; the system is silent from then on.
+    void closeDevice();
 
   private:
     void findListener();

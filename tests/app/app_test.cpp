@@ -111,6 +111,29 @@ TEST_F(App, BrokenSceneExitsWithTheFieldNamed) {
     EXPECT_EQ(r.output.find("object \"rot\"", first + 1), std::string::npos) << r.output;
 }
 
+// A run in a window ends without taking its objects down one by one: what it stored must
+// still be on disk, whole, and the sound device and the window closed without a complaint.
+TEST_F(App, AWindowRunLeavesWithEverythingItStoredWritten) {
+    // Into the settings, a tap on the view speed slider's left quarter, back to the menu.
+    write(dir_ / "input.txt",
+          "0.3 press introButton\n"
+          "0.6 press settingButton\n"
+          "1.0 touch 0 down 0.37 0.514\n"
+          "1.1 touch 0 up 0.37 0.514\n"
+          "1.4 press settingsBack\n");
+    // OpenAL's null device: a device the game opens and closes, on any machine.
+    const RunResult r = nw::testsupport::runCommand(
+        "env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null timeout 60 " + quote(NIGHTWAIL_BIN) +
+        " --seconds 2 --input " + quote((dir_ / "input.txt").string()) + " " + data());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto settings = nlohmann::json::parse(read(dir_ / "data" / "settings.json"));
+    EXPECT_GT(settings.value("sens", -1.0f), 1.0f) << settings.dump();
+    EXPECT_LT(settings.value("sens", -1.0f), 4.0f) << settings.dump();
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.json.tmp"));
+    for (const char* fault : {"error", "warning", "Segmentation", "Aborted", "(EE)"})
+        EXPECT_EQ(r.output.find(fault), std::string::npos) << fault << ": " << r.output;
+}
+
 TEST_F(App, GarbageSettingsAreKeptAsideAndTheRunGoesOn) {
     write(dir_ / "data" / "settings.json", "{\"LVLComplite\": 3, \"sens\": ");
     const fs::path report = dir_ / "r.json";
