@@ -17,6 +17,18 @@ struct ScreenTint {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool empty() const { return x1 <= x0 || y1 <= y0; }
         bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+        bool overlaps(const Box& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+        // Calls corner(x, y) for the six corners of the box as two triangles, in the order
+        // the interface draws its quads: (x0, y0) (x1, y0) (x1, y1), (x0, y0) (x1, y1) (x0, y1).
+        template <class Corner>
+        void triangles(Corner corner) const {
+            const float fx0 = static_cast<float>(x0), fx1 = static_cast<float>(x1);
+            const float fy0 = static_cast<float>(y0), fy1 = static_cast<float>(y1);
+            corner(fx0, fy0), corner(fx1, fy0), corner(fx1, fy1);
+            corner(fx0, fy0), corner(fx1, fy1), corner(fx0, fy1);
+        }
     };
     struct Rect {
         Box box;

@@ -229,7 +229,7 @@ void blendTint(CopyProgram& c, RenderTexture& src, int width, int height, Screen
         for (int e = 0; e < r && !f.empty(); ++e) {
             const Box& eb = tint.rect[e].box;
             const Box& ef = tint.folded[e];
-            const bool reaches = f.x0 < eb.x1 && eb.x0 < f.x1 && f.y0 < eb.y1 && eb.y0 < f.y1;
+            const bool reaches = f.overlaps(eb);
             const bool within =
                 f.x0 >= ef.x0 && f.x1 <= ef.x1 && f.y0 >= ef.y0 && f.y1 <= ef.y1 && !ef.empty();
             if (reaches && !within) f = Box{};
@@ -243,17 +243,12 @@ void blendTint(CopyProgram& c, RenderTexture& src, int width, int height, Screen
                                     [&](const Box& k) { return k.holds(x, y); });
             },
             gTintPieces);
-        for (const Box& p : gTintPieces) {
-            const float x0 = static_cast<float>(p.x0), x1 = static_cast<float>(p.x1);
-            const float y0 = static_cast<float>(p.y0), y1 = static_cast<float>(p.y1);
-            const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1},
-                                         {x0, y0}, {x1, y1}, {x0, y1}};
-            for (const auto& q : corners) {
-                TintVertex v{q[0], q[1], {}};
+        for (const Box& p : gTintPieces)
+            p.triangles([&](float x, float y) {
+                TintVertex v{x, y, {}};
                 std::copy(tint.rect[r].rgba, tint.rect[r].rgba + 4, v.rgba);
                 gTintVertices.push_back(v);
-            }
-        }
+            });
     }
     tint.applied = true;
     if (gTintVertices.empty()) return;

@@ -355,9 +355,6 @@ void reachSpan(float a, float b, int limit, int& first, int& end) {
     end = std::clamp(static_cast<int>(std::floor(b - 0.5f + kDoubt)) + 1, 0, limit);
 }
 
-bool overlap(const Box& a, const Box& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
 Box unite(const Box& a, const Box& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
@@ -375,7 +372,7 @@ void mergeKeeps(ScreenTint& t, Box* boxes, int& count) {
             for (int j = i + 1; j < count && !merged; ++j) {
                 const Box grown{boxes[i].x0 - kGap, boxes[i].y0 - kGap, boxes[i].x1 + kGap,
                                 boxes[i].y1 + kGap};
-                if (!overlap(grown, boxes[j])) continue;
+                if (!grown.overlaps(boxes[j])) continue;
                 boxes[i] = unite(boxes[i], boxes[j]);
                 boxes[j] = boxes[--count];
                 merged = true;
@@ -450,7 +447,7 @@ void UiTintPlanner::plan(const std::vector<UiVertex>& verts, int width, int heig
             continue;
         }
         bool under = false;
-        for (int r = next; r < taken && !under; ++r) under = overlap(it.reach, tint.rect[r].box);
+        for (int r = next; r < taken && !under; ++r) under = it.reach.overlaps(tint.rect[r].box);
         if (!under) continue;
         boxes[count++] = it.reach;
         if (count == 64) mergeKeeps(tint, boxes, count), count = tint.keeps;
@@ -481,16 +478,11 @@ void UiTintPlanner::remaining(const std::vector<UiVertex>& verts, const ScreenTi
                 },
                 pieces_);
             UiVertex v = verts[it.first];
-            for (const Box& b : pieces_) {
-                const float x0 = static_cast<float>(b.x0), x1 = static_cast<float>(b.x1);
-                const float y0 = static_cast<float>(b.y0), y1 = static_cast<float>(b.y1);
-                const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1},
-                                             {x0, y0}, {x1, y1}, {x0, y1}};
-                for (const auto& c : corners) {
-                    v.x = c[0], v.y = c[1];
+            for (const Box& b : pieces_)
+                b.triangles([&](float x, float y) {
+                    v.x = x, v.y = y;
                     out.push_back(v);
-                }
-            }
+                });
             ++r;
             continue;
         }
