@@ -267,12 +267,13 @@ TEST(Renderer, UnderAnOpaquePanelACameraDrawsOnlyInItsSecondFrame) {
     EXPECT_EQ(camerasDrawn(), 2);
 }
 
-// Renders its camera at half size and enlarges the picture to the screen, as a game's
-// coarse-pixel camera does.
-class HalfSizePicture : public Component {
+// Renders its camera into a smaller picture (half the test screen unless told) and enlarges
+// it to the screen texel for pixels, as a game's coarse-pixel camera does.
+class ReducedPicture : public Component {
   public:
-    RenderTexture half{32, 24};
-    void onPreRender(Camera& c) override { c.setTargetTexture(&half); }
+    explicit ReducedPicture(int w = 32, int h = 24) : picture(w, h) {}
+    RenderTexture picture;
+    void onPreRender(Camera& c) override { c.setTargetTexture(&picture); }
     void onPostRender(Camera& c) override { c.setTargetTexture(nullptr); }
     void onRenderImage(RenderTexture& src, RenderTexture* dst) override {
         src.setFilterMode(FilterMode::Point);
@@ -323,7 +324,7 @@ TEST(Renderer, ACameraClearingTheScreenLeavesOutTheScreenCamerasBeforeIt) {
                           R"("depth": 1, "farClip": 1, "clearFlags": )" +
                           c.top + "}]}",
                       std::string(R"("clearFlags": "color", "clearColor": [0, 0, 1])") + c.below)));
-        if (c.topHasHooks) rig.engine->scene().findById("top")->addComponent<HalfSizePicture>();
+        if (c.topHasHooks) rig.engine->scene().findById("top")->addComponent<ReducedPicture>();
         for (int f = 0; f < 3; ++f) rig.frame();  // past the second frame, in which each draws
         EXPECT_EQ(rig.rs->stats().cameras, c.drawn);
         rig.readScreen();
@@ -442,7 +443,7 @@ TEST(Renderer, TheScreenOverlayCoversEveryCameraOnceWhateverSizeTheyDrawAt) {
                 {"type": "Camera", "clearFlags": "depth", "depth": 1}]})";
         ASSERT_TRUE(rig.load(
             sceneWith(objects, R"("clearFlags": "color", "clearColor": [0, 0, 0], "farClip": 1)")));
-        rig.engine->scene().findById("cam")->addComponent<HalfSizePicture>();
+        rig.engine->scene().findById("cam")->addComponent<ReducedPicture>();
         auto* overlay = rig.engine->scene().findById("glitch")->getComponent<ScreenOverlay>();
         overlay->material->setColor({1, 1, 1, 0.5f});
         if (c.boxCameraLast) {
@@ -530,19 +531,6 @@ TEST(Renderer, DebugLinesShowOnlyWhileF3HasThemOn) {
 
 namespace nw {
 namespace {
-
-// A reduced-size picture of any size, enlarged to the screen texel for pixels.
-class ReducedPicture : public Component {
-  public:
-    explicit ReducedPicture(int w, int h) : picture(w, h, 24) {}
-    RenderTexture picture;
-    void onPreRender(Camera& c) override { c.setTargetTexture(&picture); }
-    void onPostRender(Camera& c) override { c.setTargetTexture(nullptr); }
-    void onRenderImage(RenderTexture& src, RenderTexture* dst) override {
-        src.setFilterMode(FilterMode::Point);
-        Graphics::blit(src, dst);
-    }
-};
 
 // The interface's first rectangles blended into a reduced-size picture before it is enlarged:
 // exactly the pixels the renderer says it took get them, each as the screen's blender would
