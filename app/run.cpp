@@ -258,6 +258,11 @@ int runGame(const Options& given, const fs::path& exeDir) {
     cfg.headless = o.headless;
     cfg.peaceful = o.peaceful;
     cfg.autoplay = o.autoplay;
+    // A window for play, an offscreen one for headless screenshots and program baking, none
+    // otherwise. What it sets in the environment is set before the engine's helper threads
+    // start (the sound device opens on one).
+    const bool wantsPicture = !o.headless || !o.screenshot.empty() || o.bakePrograms;
+    if (wantsPicture) Window::prepareEnvironment();
     // The window outlives the engine: the renderer and the interface free their GL objects
     // while the context still exists.
     std::unique_ptr<Window> window;
@@ -286,9 +291,6 @@ int runGame(const Options& given, const fs::path& exeDir) {
         return kExitOk;
     }
 
-    // A window for play, an offscreen one for headless screenshots and program baking, none
-    // otherwise.
-    const bool wantsPicture = !o.headless || !o.screenshot.empty() || o.bakePrograms;
     // The fonts are looked for and the first scene read while the window and its context
     // are made (the index is read again below, where a fault in it is told).
     if (auto* ui = engine.system<UiSystem>(); ui && wantsPicture && !o.bakePrograms)

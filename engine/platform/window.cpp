@@ -149,6 +149,11 @@ int rasteriserThreadsFor(int cores, int pacedRate) {
     return std::min({threads, paced, kMostThreads});
 }
 
+void Window::prepareEnvironment() {
+    skipComposeTable();
+    askRasteriserThreads(0);  // a window paced by vsync changes the number as it opens
+}
+
 std::uint64_t glContextGeneration() {
     return gGeneration;
 }

@@ -26,6 +26,11 @@ class Window {
   public:
     // Null with the reason in err when no window or context can be made (no display...).
     static std::unique_ptr<Window> open(const WindowConfig& config, std::string& err);
+    // Puts in the environment, ahead of open, the variables it sets for the libraries it
+    // starts. To be called while the process has one thread: the font and sound libraries
+    // read the environment on helper threads, and a variable added meanwhile moves the
+    // array they read (changing one already there does not).
+    static void prepareEnvironment();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

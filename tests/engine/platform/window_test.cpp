@@ -101,6 +101,42 @@ TEST(Window, TheRasteriserIsAskedForThreadsUnlessTheUserSetThem) {
         ::unsetenv("LP_NUM_THREADS");
 }
 
+// The fonts are looked for and the sound device opened on helper threads that read the
+// environment while the window opens: a variable added then moves the array under them.
+TEST(Window, OnceTheEnvironmentIsPreparedOpeningAddsNothingToIt) {
+    const char* names[] = {"LP_NUM_THREADS", "XCOMPOSEFILE"};
+    std::string kept[2];
+    bool had[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        kept[i] = v ? v : "";
+        ::unsetenv(names[i]);
+    }
+    const auto count = [] {
+        int n = 0;
+        while (environ[n]) ++n;
+        return n;
+    };
+    Window::prepareEnvironment();
+    const int before = count();
+    std::string err;
+    auto w = openOffscreen(16, 16, err);
+    if (w) {
+        EXPECT_EQ(count(), before);
+    }
+    w.reset();
+    for (int i = 0; i < 2; ++i) {
+        if (had[i])
+            ::setenv(names[i], kept[i].c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
+    if (!err.empty()) {
+        GTEST_SKIP() << "no GL context can be made here: " << err;
+    }
+}
+
 TEST(Platform, LanguageAndDataFolderHaveUsableForms) {
     const std::string lang = preferredLanguage();
     ASSERT_FALSE(lang.empty());
