@@ -18,6 +18,8 @@ struct Time {
     int targetFrameRate = 0;  // frames a second; a cap only while vsync is off; 0: none
 
     float fixedDeltaTime() const { return kFixedStep; }
+    // The game is stopped (a time scale of 0: the pause): frames go on, game time does not.
+    bool stopped() const { return timeScale == 0; }
 };
 
 }  // namespace nw

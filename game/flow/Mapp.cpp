@@ -34,8 +34,11 @@ void Mapp::mapOn2() {
 }
 
 // The flag follows one frame late, so the press that opens the map is not also seen as
-// closing it. Intended: "tab" and "m" in the same frame run the same action twice.
+// closing it. Intended: "tab" and "m" in the same frame run the same action twice. While the
+// game is paused the keys do nothing: the pause has closed the map and hidden its buttons,
+// and a map opened under the pause panel would be waiting, buttons wrong, after it.
 void Mapp::update() {
+    if (engine().time().stopped()) return;
     Input& in = engine().input();
     if (in.getKeyDown("tab") && !sitPC) mapOn();
     if (in.getKeyDown("tab") && sitPC) mapOn2();

@@ -101,8 +101,10 @@ void CarriedItem::update() {
     }
 
     // 3. Throw pulse: one impulse per frame while it lasts, so its strength grows with
-    // the frame rate (intended).
-    if (puls) {
+    // the frame rate (intended). Frames in which no time passes (the pause) give none: the
+    // pulse's end waits in game time, and a pause during a throw would otherwise add an
+    // impulse every paused frame and hurl the item far off once play goes on.
+    if (puls && dt > 0) {
         if (EventLog* ev = engine().events(); ev && !pulsedLastFrame_)
             ev->item(gameObject(), "thrown");
         start(offpuls(), "offpuls");
@@ -111,7 +113,9 @@ void CarriedItem::update() {
     pulsedLastFrame_ = puls;
 
     // 4 and 5. Keyboard take and drop. sitPC turns true a frame after a take, so the
-    // press that takes never drops in the same frame.
+    // press that takes never drops in the same frame. Not while paused: the pause has taken
+    // the take and drop buttons away, and the hand stays as the player left it.
+    if (engine().time().stopped()) return;
     Input& in = engine().input();
     if (in.getKeyDown("e") && e && e->enabled() && !sitPC) TakeBolt();
     if (in.getKeyDown("e") && sitPC) DropBolt();

@@ -50,7 +50,10 @@ void HingedDoor::update() {
     const float t = clamp01(engine().time().deltaTime * smooth);
     transform().setLocalEulerAngles(slerpVector(transform().localEulerAngles(), target(), t));
 
-    if (engine().input().getKeyDown("e") && e && e->enabled() && !sitPC) OnClickDoor();
+    // Not while paused: the door would swing behind the pause panel.
+    if (engine().input().getKeyDown("e") && e && e->enabled() && !sitPC &&
+        !engine().time().stopped())
+        OnClickDoor();
 }
 
 void HingedDoor::onTriggerEnter(Collider& other) {

@@ -27,6 +27,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/flow/Mapp.h"
 #include "game/install.h"
 #include "game/items/CarriedItem.h"
 #include "game/threats/Ai_Sirenna.h"
@@ -227,6 +228,45 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
 // the controls (the pause button too) away, then the rules screen until Return; "tab" opens and
 // closes the map; a walk south to the edge shows the notice, which fades once the player turns
 // back.
+// While the pause is open the play keys wait: "e" neither takes nor drops the item beside
+// the player, "m" and "tab" do not open the map under the pause panel.
+TEST(Chapter1Scene, PlayKeysWaitWhilePaused) {
+    auto e = chapterOne(true);
+    testsupport::pastTheOpening(*e, kDt);
+    GameObject* player = e->scene().findById("player");
+    GameObject* stoneObj = e->scene().findById("stone");
+    ASSERT_TRUE(player && stoneObj);
+    auto* stone = stoneObj->getComponent<CarriedItem>();
+    Mapp* map = e->scene().findComponent<Mapp>();
+    ASSERT_TRUE(stone && map && map->map1);
+    player->transform().setPosition(stoneObj->transform().position() + vec3(1, 1, 0));
+    run(*e, 0.5f);
+    ASSERT_TRUE(stone->e && stone->e->enabled()) << "the take hint shows beside the stone";
+
+    const auto paused = [&](const char* key) {
+        testsupport::tapKey(*e, "escape", kDt);
+        EXPECT_EQ(e->time().timeScale, 0.0f);
+        testsupport::tapKey(*e, key, kDt);
+        testsupport::tapKey(*e, "escape", kDt);
+        EXPECT_EQ(e->time().timeScale, 1.0f);
+        run(*e, 0.1f);
+    };
+    for (const char* key : {"m", "tab"}) {
+        paused(key);
+        EXPECT_FALSE(map->map1->activeSelf()) << key;
+        EXPECT_FALSE(map->sitPC) << key;
+    }
+    paused("e");
+    EXPECT_FALSE(stone->takeDrop) << "not taken while paused";
+    testsupport::tapKey(*e, "e", kDt);
+    ASSERT_TRUE(stone->takeDrop) << "taken once play goes on";
+    run(*e, 0.1f);
+    paused("e");
+    EXPECT_TRUE(stone->takeDrop) << "not dropped while paused";
+    testsupport::tapKey(*e, "m", kDt);
+    EXPECT_TRUE(map->map1->activeSelf()) << "the map opens once play goes on";
+}
+
 TEST(Chapter1Run, OpeningRulesMapAndEdgeNotice) {
     const ScratchDir dir("chapter1_start");
     {

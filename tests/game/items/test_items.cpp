@@ -260,6 +260,30 @@ TEST(CarriedItem, ThrowPulseGivesOneImpulsePerFrameFor0_2s) {
     }
 }
 
+// A pause that comes within the throw (time stands still, frames go on) adds nothing to
+// it: the item lands where it would have without the pause.
+TEST(CarriedItem, APauseDuringTheThrowDoesNotStrengthenIt) {
+    vec3 landed[2];
+    for (int paused : {0, 1}) {
+        ItemLevel lv;
+        CarriedItem& stone = lv.item("stone");
+        stone.TakeBolt();
+        lv.seconds(1.0f);
+        stone.DropBolt();
+        lv.frame();
+        if (paused) {
+            lv.e.time().timeScale = 0;
+            for (int i = 0; i < 120; ++i) lv.frame();
+            lv.e.time().timeScale = 1;
+        }
+        lv.seconds(1.0f);
+        EXPECT_FALSE(stone.pulsing());
+        landed[paused] = lv.obj("stone").transform().position();
+    }
+    EXPECT_LT(glm::length(landed[1] - landed[0]), 0.05f)
+        << landed[0].x << " " << landed[0].z << " / " << landed[1].x << " " << landed[1].z;
+}
+
 TEST(CarriedItem, OverlappingVolumesLetTwoItemsIntoTheHand) {
     ItemLevel lv;
     lv.hideAll();

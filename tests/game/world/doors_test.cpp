@@ -244,6 +244,10 @@ TEST(openDoor, TheCameraColliderArmsTheButtonAndTheKey) {
     lv.frame("e");
     EXPECT_FALSE(door.open);
     door.sitPC = false;
+    lv.e.time().timeScale = 0;  // paused: the key waits for the game
+    lv.frame("e");
+    EXPECT_FALSE(door.open);
+    lv.e.time().timeScale = 1;
     lv.frame("e");
     EXPECT_TRUE(door.open);
 
