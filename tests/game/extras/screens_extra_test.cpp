@@ -308,6 +308,27 @@ TEST_F(StartScreen, OtherKeysLeaveItAndTheButtonDismissesIt) {
     EXPECT_EQ(s->screenoff, 1.0f);
 }
 
+// The menu's intro: shown when the run starts at the menu, not when the player comes back.
+TEST(StartScreenFirstVisit, ShowsOnlyOnTheFirstLoadOfItsSceneInARun) {
+    for (bool firstVisitOnly : {false, true}) {
+        SCOPED_TRACE(firstVisitOnly);
+        Level L;
+        const json objects = json::array(
+            {object("rules"), object("ctl", json::array({{{"type", "startScreen"},
+                                                          {"startscreen", "#rules"},
+                                                          {"firstVisitOnly", firstVisitOnly}}}))});
+        ASSERT_TRUE(L.load(objects));
+        L.frame();
+        EXPECT_TRUE(L.obj("rules").activeSelf()) << "the first visit shows it";
+        L.frame({"return"});
+        L.frame();
+        ASSERT_FALSE(L.obj("rules").activeSelf());
+        ASSERT_TRUE(L.load(objects));  // back again, as from a chapter
+        EXPECT_EQ(L.obj("rules").activeSelf(), !firstVisitOnly) << "before the first frame";
+        EXPECT_EQ(L.get<startScreen>("ctl").screenoff, firstVisitOnly ? 1.0f : 0.0f);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // timer
 
