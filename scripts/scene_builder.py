@@ -421,6 +421,7 @@ class SceneBuilder:
             fields[f"Drop{'' if k == 0 else k}"] = f"#{item_buttons}/drop{k}"
         fields.update(extra or {})
         ovr = {"controller": {"pauseScript": fields},
+               "deathScreen": {"ControlsCover": {"controls": f"#{player}/ui:Canvas"}},
                "deathRestart": {"Button": {"onClick": [f"#{car}:car.restart"]}},
                "endContinue": {"Button": {"onClick": [f"#{car}:car.NextLvl"]}},
                "endRestart": {"Button": {"onClick": [f"#{car}:car.restart"]}},

@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "game/flow/Captions.h"
+#include "game/flow/ControlsCover.h"
 #include "game/flow/ScreenLayer.h"
 #include "game/flow/TextMirror.h"
 #include "game/flow/menu.h"
@@ -17,6 +18,7 @@ void registerFlowComponents(ComponentRegistry& registry) {
     registry.add<TextMirror>("TextMirror");
     registry.add<ScreenLayer>("ScreenLayer");
     registry.add<Captions>("Captions");
+    registry.add<ControlsCover>("ControlsCover");
 }
 
 }  // namespace nw

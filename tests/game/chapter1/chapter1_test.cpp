@@ -1,6 +1,6 @@
 // Chapter one ("test 2") as shipped: it loads clean, its items and monster are wired for a
-// fair game, standing still in the monster's patrol ends in the death screen, and the
-// walkthrough plays it from the menu to the chapter end.
+// fair game, standing still in the monster's patrol ends in the death screen (the controls
+// put away under it), and the walkthrough plays it from the menu to the chapter end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +125,17 @@ TEST(Chapter1Scene, StandingStillInThePatrolEndsInTheDeathScreen) {
     }
     EXPECT_TRUE(death->activeInHierarchy()) << "the monster's first walk ends at the player";
     EXPECT_LT(t, 60) << "caught within a minute";
+    // The death screen puts the controls and the pause button away, and a pause opened and
+    // closed over it does not bring them back.
+    auto* controls = e->scene().findById("player/ui")->getComponent<Canvas>();
+    GameObject* pauseButton = e->scene().findById("screens/pauseButton");
+    ASSERT_TRUE(controls && pauseButton);
+    for (int pauses = 0; pauses < 2; ++pauses) {
+        EXPECT_FALSE(controls->enabled()) << pauses;
+        EXPECT_FALSE(pauseButton->activeInHierarchy()) << pauses;
+        testsupport::tapKey(*e, "escape", kDt);
+        testsupport::tapKey(*e, "escape", kDt);
+    }
 }
 
 TEST(Chapter1Scene, TheBasementFloorGivesWayAndItsStairLeadsBackOut) {
