@@ -356,10 +356,11 @@ TEST(car, ExitGoesToTheMenu) {
 // ---------------------------------------------------------------------------------------
 // The menu's chapter-two button.
 
+// Its locked stand-in shows whenever the button does not.
 TEST(EndLVL, ShowsChapterTwoOnlyForAStoredThree) {
     const char* menu = R"({"objects": [
-      {"id": "lvl2"},
-      {"id": "ctl", "components": [{"type": "EndLVL", "lvl2": "#lvl2"}]}]})";
+      {"id": "lvl2"}, {"id": "locked"},
+      {"id": "ctl", "components": [{"type": "EndLVL", "lvl2": "#lvl2", "lvl2Locked": "#locked"}]}]})";
     struct Case {
         int stored;  // -1: absent
         bool shown;
@@ -374,6 +375,7 @@ TEST(EndLVL, ShowsChapterTwoOnlyForAStoredThree) {
         std::string err;
         ASSERT_TRUE(e.loadSceneFromJson("test 1", menu, "menu", err)) << err;
         EXPECT_EQ(e.scene().findById("lvl2")->activeSelf(), c.shown);
+        EXPECT_EQ(e.scene().findById("locked")->activeSelf(), !c.shown);
         EXPECT_EQ(e.scene().findById("ctl")->getComponent<EndLVL>()->lvlInt,
                   c.stored < 0 ? 0 : c.stored);
     }
