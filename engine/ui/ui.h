@@ -10,6 +10,8 @@
 //
 // Layout is in reference pixels: the canvas is referenceResolution.y (1080) high and as wide
 // as the screen's aspect makes it (matched by height), then scaled by screen height / 1080.
+// A screen narrower than 4:3 (a window turned upright) is matched by width instead: the
+// canvas is 4:3 of 1080 (1440) wide and as high as the screen's aspect makes it.
 // A RectTransform places its object in the parent's rectangle: anchorMin/anchorMax are
 // fractions of the parent, sizeDelta is added to the anchored size, the object's
 // Transform::localPosition() x, y is the offset of its pivot from the anchor point, and its
@@ -35,6 +37,9 @@
 #include "engine/ui/sprite.h"
 
 namespace nw {
+
+// The narrowest screen shape canvases are matched by height on (see above).
+inline constexpr float kNarrowestCanvasAspect = 4.0f / 3.0f;
 
 enum class FillMethod { None, Horizontal, Vertical, Radial };
 enum class TextAlignment {

@@ -369,7 +369,10 @@ RectTransform* rectOf(const GameObject& o) {
 
 float canvasScaleFor(const Canvas& c, vec2 screen) {
     const float refH = c.referenceResolution.y > 0 ? c.referenceResolution.y : 1080.0f;
-    return screen.y / refH;
+    // Matched by height on every screen from 4:3 to the widest phone held sideways; a
+    // narrower one (a window turned upright) keeps the canvas 4:3 wide and grows it in
+    // height instead, so that nothing laid out for those screens runs off its sides.
+    return std::min(screen.y / refH, screen.x / (refH * kNarrowestCanvasAspect));
 }
 
 bool nestedCanvas(const Canvas& c) {

@@ -309,11 +309,16 @@ TEST_F(UiTest, CornerAnchoredButtonStaysInItsCornerOnEveryScreen) {
     load({canvasObject(),
           widget("pause", "canvas", {-40, -40}, {160, 160}, json::array(), {1, 1}, {1, 1}),
           widget("run", "canvas", {40, 40}, {200, 200}, json::array(), {0, 0}, {0, 0})});
-    for (const vec2 screen :
-         {vec2(1920, 1080), vec2(1280, 720), vec2(2400, 1080), vec2(1024, 768)}) {
+    // Matched by height from 4:3 to the widest; narrower (upright) screens keep 1440 wide.
+    struct Case {
+        vec2 screen;
+        float s;  // screen pixels per reference pixel
+    };
+    for (const auto& [screen, s] :
+         {Case{{1920, 1080}, 1}, Case{{1280, 720}, 720 / 1080.0f}, Case{{2400, 1080}, 1},
+          Case{{1024, 768}, 768 / 1080.0f}, Case{{720, 1280}, 0.5f}, Case{{1080, 1080}, 0.75f}}) {
         setScreen(screen.x, screen.y);
         frame();
-        const float s = screen.y / 1080;
         const auto pause = ui->screenRect(obj("pause"));
         const auto run = ui->screenRect(obj("run"));
         ASSERT_TRUE(pause && run);
