@@ -67,6 +67,7 @@ struct GpuMesh {
     GLsizei indexCount = 0;
     vec3 centre{0};  // bounding sphere in the mesh's own space
     float radius = 0;
+    vec3 lo{0}, hi{0};         // bounding box in the mesh's own space
     std::uint64_t serial = 0;  // order in which the meshes were first drawn
 };
 
@@ -89,6 +90,31 @@ struct Frustum {
         return true;
     }
 };
+
+// Whether a mesh drawn with `mvp` into a viewport of width x height pixels would light none of
+// them: its box, wholly in front of the camera, falls between two neighbouring columns or rows
+// of pixel centres (a triangle lights a pixel only where it covers the centre). A lantern's
+// fly far off is a few hundred triangles for no pixel. The margin covers the snapping of
+// vertices to the rasteriser's sub-pixel grid, and rounding.
+bool coversNoPixelCentre(const glm::mat4& mvp, const GpuMesh& m, int width, int height) {
+    vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (int k = 0; k < 8; ++k) {
+        const vec3 p(k & 1 ? m.hi.x : m.lo.x, k & 2 ? m.hi.y : m.lo.y, k & 4 ? m.hi.z : m.lo.z);
+        const vec4 c = mvp * vec4(p, 1);
+        if (!(c.w > 1e-6f)) return false;  // reaches the camera's plane: no box on screen
+        const vec2 ndc = vec2(c) / c.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+    }
+    constexpr float kMargin = 1.0f / 64;  // pixels
+    const auto noCentreBetween = [](float a, float b, int pixels) {
+        const float half = 0.5f * static_cast<float>(pixels);
+        a = (a + 1) * half - kMargin - 0.5f;
+        b = (b + 1) * half + kMargin - 0.5f;
+        return std::floor(b) < std::ceil(a);  // no whole number (a centre less 0.5) in [a, b]
+    };
+    return noCentreBetween(lo.x, hi.x, width) || noCentreBetween(lo.y, hi.y, height);
+}
 
 // The program that copies a texture over a target with the texture's own (nearest)
 // filtering, as one screen-filling triangle; made for each context. On a software rasteriser a
@@ -415,7 +441,8 @@ struct RenderSystem::Gpu {
         float viewDepth;
         bool transparent;
         int variant;
-        vec4 lights;  // indices into the camera's light table, -1 for none
+        vec4 lights;   // indices into the camera's light table, -1 for none
+        bool noPixel;  // lights no pixel: sorted with the rest, then left out
     };
     // What the instance buffer holds per drawn item (see the vertex shader).
     struct Instance {
@@ -493,6 +520,8 @@ struct RenderSystem::Gpu {
         const vec3 lo = m.boundsMin(), hi = m.boundsMax();
         g.centre = (lo + hi) * 0.5f;
         g.radius = glm::length(hi - lo) * 0.5f;
+        g.lo = lo;
+        g.hi = hi;
         g.serial = ++meshesMade;
         return meshes.emplace(&m, std::move(g)).first->second;
     }
@@ -1031,6 +1060,8 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             ++stats_.culled;
             continue;
         }
+        const bool noPixel = coversNoPixelCentre(viewProj * model, gm, width, height);
+        if (noPixel) ++stats_.culled;
         const float depth = glm::dot(vec3(view[0][2], view[1][2], view[2][2]), centre) + view[3][2];
         vec4 lights;
         const bool lit = lightsReaching(centre, radius, lights) > 0;
@@ -1039,7 +1070,7 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             int variant = m->mainTexture() ? kTextured : 0;
             if (m->kind != MaterialKind::Unlit) variant |= lit ? kLit | kPointLights : kLit;
             g.items.push_back({m, &gm, r, model, centre, radius, depth,
-                               m->kind == MaterialKind::Transparent, variant, lights});
+                               m->kind == MaterialKind::Transparent, variant, lights, noPixel});
         };
         if (r->materials.empty()) {
             push(r->material);
@@ -1059,6 +1090,11 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         if (a.mesh != b.mesh) return a.mesh->serial < b.mesh->serial;
         return a.viewDepth < b.viewDepth;
     });
+    // What lights no pixel goes only now, so that the rest keep the order the whole list
+    // sorts to, ties included (whichever of two equal items draws first shows where they meet).
+    g.items.erase(std::remove_if(g.items.begin(), g.items.end(),
+                                 [](const Gpu::Item& it) { return it.noPixel; }),
+                  g.items.end());
 
     // One instance record per item, in draw order, uploaded at once.
     g.instances.clear();

@@ -93,6 +93,32 @@ TEST(Renderer, ObjectsBehindTheCameraAreCulledAndShadingFollowsTheMoon) {
     EXPECT_TRUE(near(rig.atWorld(cameraOf(rig), {0, 0, 3.5f}), {0.2f, 0, 0, 1}));
 }
 
+TEST(Renderer, AnObjectBetweenPixelCentresIsLeftOutAndOneOverACentreIsDrawn) {
+    // A 1 cm box 4 m off is a tenth of a pixel (64 x 48, 60 degrees: ~9.6 cm a pixel). Ahead
+    // it sits on the corner where four pixels meet; half a pixel up and right, on a centre.
+    struct Case {
+        vec3 position;
+        bool drawn;
+    };
+    const float half = 0.5f * 2 * std::tan(glm::radians(30.0f)) * 4 / 48;
+    const Case cases[] = {
+        {{0, 0, 4}, false},
+        {{half, half, 4}, true},
+        {{half, 0, 4}, false},  // on a centre's column, between two rows
+    };
+    for (const Case& c : cases) {
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(rig.load(sceneWith(box("b", c.position, "red", 0.01f))));
+        rig.frame();
+        rig.readScreen();
+        EXPECT_EQ(rig.rs->stats().culled, c.drawn ? 0 : 1) << c.position.x << "," << c.position.y;
+        EXPECT_EQ(rig.rs->stats().triangles, c.drawn ? 12 : 0) << c.position.x;
+        EXPECT_EQ(near(rig.atWorld(cameraOf(rig), c.position), {1, 0, 0, 1}), c.drawn)
+            << c.position.x << "," << c.position.y;
+    }
+}
+
 TEST(Renderer, PointLightsLightWhatIsInTheirRange) {
     RenderRig rig(true);
     NW_REQUIRE_WINDOW(rig);
