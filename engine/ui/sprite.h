@@ -48,6 +48,10 @@ class Sprite : public Asset {
     // atlasX; the interface then draws the middle as that colour without sampling).
     bool plainMiddle = false;
     std::uint8_t middle[4] = {0, 0, 0, 0};
+    // With a plain middle: how many more columns or rows of each border (left, bottom,
+    // right, top), outward from that ring and across the middle's span, are its colour too
+    // (a panel's fill reaching in to its outline), which the interface draws the same way.
+    int plainBorder[4] = {0, 0, 0, 0};
 };
 
 // The recipe book: sprite name -> shapes. A recipe:

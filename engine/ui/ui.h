@@ -396,6 +396,9 @@ class UiSystem : public System {
     bool graphicsReady() const;
     // Frees the GL objects; the host calls this before it destroys the GL context.
     void releaseGraphics();
+    // Samples every part of a nine-sliced picture, as one with a middle of many colours is
+    // drawn, rather than drawing its one-colour parts as that colour (tests compare the two).
+    void setSampleEveryPart(bool on);
     // How many rows the sprite and glyph atlases have grown to (tests, benchmarks).
     int spriteAtlasRows() const;
     int glyphAtlasRows() const;

@@ -77,6 +77,7 @@ struct UiSystem::Draw {
     unsigned atlasId = 0;  // tells sprites placed in an earlier atlas to place themselves again
     std::shared_ptr<Sprite> bar, knob;
     bool slidersLoaded = false;
+    bool sampleEveryPart = false;
     // Text scratch.
     struct Run {
         int glyph;
@@ -181,6 +182,26 @@ struct UiSystem::Draw {
                     return;
         std::copy(first, first + 4, s.middle);
         s.plainMiddle = true;
+        const auto same = [&](int x, int y) {
+            return std::equal(first, first + 4,
+                              &scratch[(static_cast<std::size_t>(y) * s.width + x) * 4]);
+        };
+        const auto plainColumn = [&](int x) {
+            for (int y = y0; y < y1; ++y)
+                if (!same(x, y)) return false;
+            return true;
+        };
+        const auto plainRow = [&](int y) {
+            for (int x = x0; x < x1; ++x)
+                if (!same(x, y)) return false;
+            return true;
+        };
+        int* reach = s.plainBorder;
+        reach[0] = reach[1] = reach[2] = reach[3] = 0;
+        while (x0 - 1 - reach[0] >= 0 && plainColumn(x0 - 1 - reach[0])) ++reach[0];
+        while (y0 - 1 - reach[1] >= 0 && plainRow(y0 - 1 - reach[1])) ++reach[1];
+        while (x1 + reach[2] < s.width && plainColumn(x1 + reach[2])) ++reach[2];
+        while (y1 + reach[3] < s.height && plainRow(y1 + reach[3])) ++reach[3];
     }
 
     // Premultiplied; colours above 1 draw as 1 and alpha below 0 as transparent.
@@ -256,6 +277,9 @@ int UiSystem::glyphAtlasRows() const {
 }
 void UiSystem::releaseGraphics() {
     draw_->gl.release();
+}
+void UiSystem::setSampleEveryPart(bool on) {
+    draw_->sampleEveryPart = on;
 }
 
 void UiSystem::addCanvas(Canvas* c) {
@@ -1088,15 +1112,64 @@ bool UiSystem::prepareDrawing() {
         const float ys[4] = {r.min.y, r.min.y + b.y, r.max.y - b.w, r.max.y};
         const float us[4] = {uv.x, uv.x + s->border.x / A, uv.z - s->border.z / A, uv.z};
         const float vs[4] = {uv.y, uv.y + s->border.y / rows(), uv.w - s->border.w / rows(), uv.w};
+        if (!s->plainMiddle || d.sampleEveryPart) {
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i)
+                    d.clippedQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1],
+                                  vs[j + 1], c, clip.min.x, clip.min.y, clip.max.x, clip.max.y,
+                                  kSprite);
+            return;
+        }
+        // A plain middle, and the parts of the edges its colour reaches, are that colour times
+        // the tint, as the sprite shader would give them, drawn without a texture fetch. Those
+        // parts of the edges are the whole pixels every filtered sample of which (half a texel
+        // either way) reads only that colour, with a margin for the sampler's fixed point.
+        constexpr float kMargin = 1.0f / 16;
+        const vec4 border = s->border;
+        const int* reach = s->plainBorder;
+        const auto inward = [&](float edge, float inner, float texels, int plain) {
+            const float from = edge + (texels - 0.5f - plain + kMargin) * (inner - edge) / texels;
+            return std::min(std::max(std::ceil(from - 0.5f), edge), inner);
+        };
+        const auto outward = [&](float inner, float edge, float texels, int plain) {
+            const float to = inner + (plain + 0.5f - kMargin) * (edge - inner) / texels;
+            return std::max(std::min(std::floor(to - 0.5f) + 1, edge), inner);
+        };
+        const float plainX0 = inward(xs[0], xs[1], border.x, reach[0]);
+        const float plainY0 = inward(ys[0], ys[1], border.y, reach[1]);
+        const float plainX1 = outward(xs[2], xs[3], border.z, reach[2]);
+        const float plainY1 = outward(ys[2], ys[3], border.w, reach[3]);
+        // The sprite's corners whole and its edges outside their plain parts first, then the
+        // plain cross: the pieces do not overlap, so their order does not show, and the
+        // sprite's pieces go in one run and the plain ones in another.
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i) {
-                // A plain middle is its colour times the tint, as the sprite shader would
-                // give it, drawn without a texture fetch.
-                const bool plain = i == 1 && j == 1 && s->plainMiddle;
+                if (i == 1 && j == 1) continue;
+                float x0 = xs[i], x1 = xs[i + 1], y0 = ys[j], y1 = ys[j + 1];
+                if (j == 1 && i == 0) x1 = plainX0;
+                if (j == 1 && i == 2) x0 = plainX1;
+                if (i == 1 && j == 0) y1 = plainY0;
+                if (i == 1 && j == 2) y0 = plainY1;
                 d.clippedQuad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1],
-                              vs[j + 1], plain ? Draw::tinted(s->middle, c) : c, clip.min.x,
-                              clip.min.y, clip.max.x, clip.max.y, plain ? kPlain : kSprite);
+                              vs[j + 1], c, std::max(clip.min.x, x0), std::max(clip.min.y, y0),
+                              std::min(clip.max.x, x1), std::min(clip.max.y, y1), kSprite);
             }
+        // The cross as its longer bar whole and the two arms of the other.
+        const vec4 plain = Draw::tinted(s->middle, c);
+        const auto plainBox = [&](float x0, float y0, float x1, float y1) {
+            d.clippedQuad(x0, y0, x1, y1, white, white, white, white, plain, clip.min.x, clip.min.y,
+                          clip.max.x, clip.max.y, kPlain);
+        };
+        const float midW = xs[2] - xs[1], midH = ys[2] - ys[1];
+        if ((plainX1 - plainX0) * midH >= midW * (plainY1 - plainY0)) {
+            plainBox(plainX0, ys[1], plainX1, ys[2]);
+            plainBox(xs[1], plainY0, xs[2], ys[1]);
+            plainBox(xs[1], ys[2], xs[2], plainY1);
+        } else {
+            plainBox(xs[1], plainY0, xs[2], plainY1);
+            plainBox(plainX0, ys[1], xs[1], ys[2]);
+            plainBox(xs[2], ys[1], plainX1, ys[2]);
+        }
     };
 
     const auto image = [&](Image& img, UiRect r, float scale, bool pressed) {

@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -68,6 +70,17 @@ std::unique_ptr<Engine> uiEngine(int w, int h) {
     installUi(*engine);
     engine->input().setScreenSize(vec2(w, h));
     return engine;
+}
+
+// One frame of the engine drawn over a grey screen, and its w x h pixels read back (RGBA).
+std::vector<unsigned char> frameOverGrey(Engine& engine, int w, int h) {
+    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+    glViewport(0, 0, w, h);
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    engine.frame(1.0f / 60);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
 }
 
 TEST(UiScreenshot, DrawsEveryWidgetKindAndEveryLanguage) {
@@ -236,13 +249,7 @@ TEST(UiScreenshot, WidgetsDrawInOrderAndAFullScreenPanelHidesWhatIsUnder) {
         << err;
     UiSystem& ui = *engine.system<UiSystem>();
     std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 4);
-    const auto drawAndRead = [&] {
-        glViewport(0, 0, W, H);
-        glClearColor(0.5f, 0.5f, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        engine.frame(1.0f / 60);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    };
+    const auto drawAndRead = [&] { px = frameOverGrey(engine, W, H); };
     const auto at = [&](const char* id, vec2 offset = {0, 0}) {
         const vec2 p = ui.screenRect(*engine.scene().findById(id))->centre() + offset;
         const std::size_t i =
@@ -311,15 +318,7 @@ TEST(UiScreenshot, TheAtlasesGrowWithoutMovingWhatIsDrawn) {
         engine.loadSceneFromJson("atlas", json{{"objects", objs}}.dump(), "atlas.json", err))
         << err;
     UiSystem& ui = *engine.system<UiSystem>();
-    const auto drawAndRead = [&] {
-        std::vector<unsigned char> px(static_cast<std::size_t>(W) * H * 4);
-        glViewport(0, 0, W, H);
-        glClearColor(0.5f, 0.5f, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        engine.frame(1.0f / 60);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        return px;
-    };
+    const auto drawAndRead = [&] { return frameOverGrey(engine, W, H); };
     // The pixels of a widget's rectangle.
     const auto region = [&](const std::vector<unsigned char>& px, const char* id) {
         const UiRect r = *ui.screenRect(*engine.scene().findById(id));
@@ -339,6 +338,58 @@ TEST(UiScreenshot, TheAtlasesGrowWithoutMovingWhatIsDrawn) {
     ASSERT_GT(ui.glyphAtlasRows(), glyphRows) << "the glyphs fitted: nothing grew";
     for (const char* id : {"first", "words", "last"})
         EXPECT_TRUE(region(before, id) == region(after, id)) << id << " changed";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
+    ui.releaseGraphics();
+}
+
+// A nine-sliced panel or button draws its one-colour middle, and the parts of its edges that
+// colour reaches, as that colour rather than sampling the picture: the pixels must be the same
+// as sampling every part, at any size, place, screen scale, tint and fill.
+TEST(UiScreenshot, OneColourPartsOfStretchedPicturesDrawAsSamplingThemWould) {
+    const int W = 1283, H = 723;
+    GlContext gl(W, H);
+    if (!gl.ok()) GTEST_SKIP() << "no GL 3.3 context: " << SDL_GetError();
+    const auto owned = uiEngine(W, H);
+    Engine& engine = *owned;
+    json fill = img("button", {0.3, 0.9, 0.5, 0.8});
+    fill["fillMethod"] = "horizontal";
+    fill["fillAmount"] = 0.63;
+    const json objs = json::array(
+        {canvasObject(),
+         widget("backdrop", "canvas", {0, 0}, {1900, 1060},
+                json::array({img("", {0.2, 0.5, 0.7, 1})})),
+         widget("panel", "canvas", {-123.4f, 57.7f}, {1000, 560},
+                json::array({img("panel", {0.06, 0.065, 0.08, 0.94})})),
+         widget("wide", "canvas", {-600.3f, -300.2f}, {560, 112},
+                json::array({img("button", {0.45, 0.09, 0.08, 0.95})})),
+         widget("tall", "panel", {210.1f, -10.6f}, {330, 300}, json::array({img("button")})),
+         widget("squashed", "canvas", {700, -400}, {61, 47}, json::array({img("button")})),
+         widget("filled", "canvas", {500.5f, 300.25f}, {521, 133}, json::array({fill})),
+         widget("big", "canvas", {640, 140}, {613, 431},
+                json::array({img("panel", {1, 0.8, 0.6, 0.5})}))});
+    std::string err;
+    ASSERT_TRUE(
+        engine.loadSceneFromJson("slices", json{{"objects", objs}}.dump(), "slices.json", err))
+        << err;
+    UiSystem& ui = *engine.system<UiSystem>();
+    const auto drawAndRead = [&](int w, int h, bool sampleAll) {
+        ui.setSampleEveryPart(sampleAll);
+        engine.input().setScreenSize(vec2(w, h));
+        return frameOverGrey(engine, w, h);
+    };
+    for (const glm::ivec2 screen :
+         {glm::ivec2(W, H), glm::ivec2(802, 451), glm::ivec2(1179, 641)}) {
+        const auto sampled = drawAndRead(screen.x, screen.y, true);
+        const auto plain = drawAndRead(screen.x, screen.y, false);
+        // The outermost rows of an outline may read their filtered sample one level apart,
+        // as the uvs at a piece's cut are worked out again; a part drawn plain where the
+        // picture is not plain is many levels off.
+        int worst = 0;
+        for (std::size_t i = 0; i < sampled.size(); ++i)
+            worst = std::max(worst, std::abs(sampled[i] - plain[i]));
+        EXPECT_LE(worst, 1) << screen.x << " x " << screen.y;
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
     ui.releaseGraphics();
