@@ -442,8 +442,8 @@ obj("car", pos=CAR, rot=[0, 6, 0], prefab="car", overrides={"car": {"car": {
     # beside it on the same canvas must stay to show. The monster's static goes with the
     # monster, so that a player hunted to the last step sees the end shot clean.
     "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/endScreen", "DeathText": "#screens/endScreen",
-    "numberload": "#screens/percent:Text", "loadscene": "#screens/loading:Animator",
-    "loadscene1": "#screens/loading", "disable1": "#hud", "disable2": "#monster", "disable3": "#player/ui",
+    "numberload": "#screens/restartPercent:Text", "loadscene": "#screens/restartLoading:Animator",
+    "loadscene1": "#screens/restartLoading", "disable1": "#hud", "disable2": "#monster", "disable3": "#player/ui",
     "disable4": "#screens/pauseButton", "disable5": "#glitchOverlay", "panelEnd1": "#carHeadlights"}}})
 # The car's headlights come on when the chapter ends, and drive off with it.
 obj("carHeadlights", parent="car/model", pos=[0, 0.8, 3.2], active=False, components=[

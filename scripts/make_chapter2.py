@@ -248,8 +248,8 @@ CAR = [0, 0, 15]
 # clean even for a player hunted to the lever.
 obj("car", pos=CAR, prefab="car", overrides={"car": {"car": {
     "player": "#player", "PanelEnd": "#screens/panelEnd:Image", "canvalsEnd": "#screens/endScreen",
-    "cameraEnd": "#bridgeCamera", "DeathText": "#screens/endScreen", "numberload": "#screens/percent:Text",
-    "loadscene": "#screens/loading:Animator", "loadscene1": "#screens/loading",
+    "cameraEnd": "#bridgeCamera", "DeathText": "#screens/endScreen", "numberload": "#screens/restartPercent:Text",
+    "loadscene": "#screens/restartLoading:Animator", "loadscene1": "#screens/restartLoading",
     "panelEnd1": "#screens/endCaption2", "disable1": "#screens/endCaption1", "disable2": "#hud",
     "disable3": "#monster", "disable4": "#player/ui", "disable5": "#clown",
     "disable6": "#screens/pauseButton", "disable7": "#glitchOverlay"}}})

@@ -1,6 +1,7 @@
 // Chapter one ("test 2") as shipped: it loads clean, its items and monster are wired for a
 // fair game, standing still in the monster's patrol ends in the death screen (the controls
-// put away under it), and the walkthrough plays it from the menu to the chapter end.
+// put away under it, its Restart counting on a loading screen of its own), and the
+// walkthrough plays it from the menu to the chapter end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +137,19 @@ TEST(Chapter1Scene, StandingStillInThePatrolEndsInTheDeathScreen) {
         testsupport::tapKey(*e, "escape", kDt);
         testsupport::tapKey(*e, "escape", kDt);
     }
+    // Restart counts up on a loading screen of its own from 0%, not from the 99% where the
+    // level-start overlay stopped, with the overlay's caption in the player's language.
+    e->scene().findById("screens/deathRestart")->getComponent<Button>()->click();
+    run(*e, 0.1f);
+    GameObject* loading = e->scene().findById("screens/restartLoading");
+    ASSERT_TRUE(loading && loading->activeInHierarchy());
+    const auto text = [&](const char* id) {
+        return std::string(e->scene().findById(id)->getComponent<Text>()->text());
+    };
+    EXPECT_EQ(text("screens/restartPercent"), "0%");
+    EXPECT_EQ(text("screens/restartLoadingCaption"), text("screens/loadingCaption"));
+    run(*e, 0.6f);
+    EXPECT_EQ(text("screens/restartPercent"), "8%");
 }
 
 TEST(Chapter1Scene, TheBasementFloorGivesWayAndItsStairLeadsBackOut) {
@@ -226,19 +240,15 @@ TEST(Chapter1Walkthrough, PlaysFromTheMenuToTheChapterEnd) {
         if (ev["kind"] == "sound" && ev["clip"] == "boxBreak") {
             EXPECT_EQ(ev["source"], "stoneCrate") << "broke by itself at " << ev["t"];
         }
-    // Restart on the end screen: the end screen goes and its loading screen shows, caption
-    // and all.
+    // Restart on the end screen: the end screen goes and the restart's loading screen shows,
+    // caption and all.
     const double end = firstWidget(events, "screens/endScreen", true);
     ASSERT_GT(end, loaded);
     const double restart = firstWidget(events, "screens/endScreen", false, end);
     ASSERT_GT(restart, end);
-    EXPECT_EQ(firstWidget(events, "screens/loadingCaption", true, end), restart);
+    EXPECT_EQ(firstWidget(events, "screens/restartLoadingCaption", true, end), restart);
 }
 
-// From the chapter's start: the loading overlay, then the 17 s opening with the player and
-// the controls (the pause button too) away, then the rules screen until Return; "tab" opens and
-// closes the map; a walk south to the edge shows the notice, which fades once the player turns
-// back.
 // While the pause is open the play keys wait: "e" neither takes nor drops the item beside
 // the player, "m" and "tab" do not open the map under the pause panel.
 TEST(Chapter1Scene, PlayKeysWaitWhilePaused) {
@@ -278,6 +288,10 @@ TEST(Chapter1Scene, PlayKeysWaitWhilePaused) {
     EXPECT_TRUE(map->map1->activeSelf()) << "the map opens once play goes on";
 }
 
+// From the chapter's start: the loading overlay, then the 17 s opening with the player and
+// the controls (the pause button too) away, then the rules screen until Return; "tab" opens and
+// closes the map; a walk south to the edge shows the notice, which fades once the player turns
+// back.
 TEST(Chapter1Run, OpeningRulesMapAndEdgeNotice) {
     const ScratchDir dir("chapter1_start");
     {
