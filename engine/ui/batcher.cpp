@@ -396,6 +396,21 @@ void mergeKeeps(ScreenTint& t, Box* boxes, int& count) {
     std::copy(boxes, boxes + count, t.keep);
 }
 
+// Which vertices from `i` make one item (a quad as isQuad, else a triangle) and every pixel it
+// may cover.
+std::size_t itemAt(const std::vector<UiVertex>& verts, std::size_t i, int width, int height,
+                   Box& reach) {
+    const std::size_t count = isQuad(verts, i) ? 6 : std::min<std::size_t>(3, verts.size() - i);
+    float x0 = verts[i].x, x1 = x0, y0 = verts[i].y, y1 = y0;
+    for (std::size_t k = i; k < i + count; ++k) {
+        x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
+        y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
+    }
+    reachSpan(x0, x1, width, reach.x0, reach.x1);
+    reachSpan(y0, y1, height, reach.y0, reach.y1);
+    return count;
+}
+
 }  // namespace
 
 void UiTintPlanner::plan(const std::vector<UiVertex>& verts, int width, int height,
@@ -410,16 +425,14 @@ void UiTintPlanner::plan(const std::vector<UiVertex>& verts, int width, int heig
     int taken = 0;
     std::size_t lastTaken = 0;
     for (std::size_t i = 0; i < verts.size();) {
-        const bool quad = isQuad(verts, i);
-        const std::size_t count = quad ? 6 : std::min<std::size_t>(3, verts.size() - i);
+        Box reach, exact;
+        const std::size_t count = itemAt(verts, i, width, height, reach);
+        const bool quad = count == 6;
         float x0 = verts[i].x, x1 = x0, y0 = verts[i].y, y1 = y0;
         for (std::size_t k = i; k < i + count; ++k) {
             x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
             y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
         }
-        Box reach, exact;
-        reachSpan(x0, x1, width, reach.x0, reach.x1);
-        reachSpan(y0, y1, height, reach.y0, reach.y1);
         if (quad && taken < ScreenTint::kMaxRects &&
             static_cast<int>(verts[i].mode) == UiBatcher::kPlain &&
             pixelSpan(x0, x1, width, exact.x0, exact.x1) &&
@@ -489,6 +502,54 @@ void UiTintPlanner::remaining(const std::vector<UiVertex>& verts, const ScreenTi
         out.insert(out.end(), verts.begin() + static_cast<std::ptrdiff_t>(it.first),
                    verts.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
     }
+}
+
+}  // namespace nw
+
+namespace nw {
+
+bool UiRunOrder::overlaps(const Run& r, const ScreenTint::Box& b) const {
+    if (!r.reach.overlaps(b)) return false;
+    for (int k = r.head; k >= 0; k = items_[static_cast<std::size_t>(k)].next)
+        if (items_[static_cast<std::size_t>(k)].reach.overlaps(b)) return true;
+    return false;
+}
+
+void UiRunOrder::order(const std::vector<UiVertex>& verts, int width, int height,
+                       std::vector<UiVertex>& out) {
+    items_.clear();
+    runs_.clear();
+    for (std::size_t i = 0; i < verts.size();) {
+        Box reach;
+        const std::size_t count = itemAt(verts, i, width, height, reach);
+        const int mode = static_cast<int>(verts[i].mode);
+        // After the last run holding something it overlaps: in the first run of its mode from
+        // there on, else in a new one at the end.
+        int after = static_cast<int>(runs_.size()) - 1;
+        while (after >= 0 && !overlaps(runs_[static_cast<std::size_t>(after)], reach)) --after;
+        int into = std::max(after, 0);
+        while (into < static_cast<int>(runs_.size()) &&
+               runs_[static_cast<std::size_t>(into)].mode != mode)
+            ++into;
+        const int item = static_cast<int>(items_.size());
+        items_.push_back({i, count, reach, -1});
+        if (into == static_cast<int>(runs_.size())) {
+            runs_.push_back({mode, reach, item, item});
+        } else {
+            Run& r = runs_[static_cast<std::size_t>(into)];
+            items_[static_cast<std::size_t>(r.tail)].next = item;
+            r.tail = item;
+            r.reach = unite(r.reach, reach);
+        }
+        i += count;
+    }
+    out.clear();
+    for (const Run& r : runs_)
+        for (int k = r.head; k >= 0; k = items_[static_cast<std::size_t>(k)].next) {
+            const Item& it = items_[static_cast<std::size_t>(k)];
+            out.insert(out.end(), verts.begin() + static_cast<std::ptrdiff_t>(it.first),
+                       verts.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
+        }
 }
 
 }  // namespace nw

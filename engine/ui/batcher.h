@@ -97,6 +97,35 @@ class UiBatcher {
     int spriteWidth_ = 0, spriteRows_ = 0, glyphWidth_ = 0, glyphRows_ = 0;
 };
 
+// A frame's triangles in fewer runs of one mode, so that the batcher switches programs less
+// (each switch costs the software rasteriser's driver tens of microseconds): a quad (or a lone
+// triangle) joins an earlier run of its mode when it overlaps nothing drawn between, else goes
+// after the last thing it overlaps. Whatever overlaps keeps its order, so the pixels are the
+// same.
+class UiRunOrder {
+  public:
+    // `verts` as UiBatcher draws them, on a screen of that size, into `out`.
+    void order(const std::vector<UiVertex>& verts, int width, int height,
+               std::vector<UiVertex>& out);
+    // How many runs the last order made.
+    int runs() const { return static_cast<int>(runs_.size()); }
+
+  private:
+    struct Item {
+        std::size_t first, count;
+        ScreenTint::Box reach;
+        int next;  // the next item of its run, -1 at the end
+    };
+    struct Run {
+        int mode;
+        ScreenTint::Box reach;  // round every item in it
+        int head, tail;
+    };
+    bool overlaps(const Run& r, const ScreenTint::Box& b) const;
+    std::vector<Item> items_;
+    std::vector<Run> runs_;
+};
+
 // Which of a frame's quads the renderer may blend into the 3D picture instead (ScreenTint):
 // the first large plain rectangles (a dimmer, a panel's one-colour middle), with keep boxes
 // round whatever is drawn before one of them over its place, and the vertices left to draw

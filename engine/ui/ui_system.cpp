@@ -68,6 +68,9 @@ struct UiSystem::Draw {
     UiTintPlanner tintPlanner;
     ScreenTint tint;
     std::vector<UiVertex> drawn;
+    // What goes to the batcher, in fewer runs of one kind.
+    UiRunOrder runOrder;
+    std::vector<UiVertex> ordered;
     // Sprite atlas: premultiplied RGBA8, row 0 at v = 0, shelf-packed; a white block at 0, 0.
     // It lives only in the GL texture: each sprite goes there as it is placed, through a
     // scratch buffer of its own size.
@@ -1028,13 +1031,14 @@ void UiSystem::render() {
     if (prepared) {
         const vec2 screen = engine_->input().screenSize();
         if (d.clear) d.gl.clear(d.vertexColour(*d.clear), screen);
+        const std::vector<UiVertex>* verts = &d.verts;
         if (d.tint.applied && d.tint.rects > 0) {
             // The renderer blended the first rectangles into the 3D picture, or some of them.
             d.tintPlanner.remaining(d.verts, d.tint, d.drawn);
-            d.gl.draw(d.drawn, screen);
-        } else {
-            d.gl.draw(d.verts, screen);
+            verts = &d.drawn;
         }
+        d.runOrder.order(*verts, static_cast<int>(screen.x), static_cast<int>(screen.y), d.ordered);
+        d.gl.draw(d.ordered, screen);
     }
     d.tint = ScreenTint{};
 }

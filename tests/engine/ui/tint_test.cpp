@@ -1,6 +1,7 @@
 // The interface's first plain rectangles blended into the 3D picture instead of over the screen:
 // whatever part of them the renderer takes, the pixels come out as drawing every quad in order
-// over the picture. The screen here is a small 8-bit picture blended as the GPU's blender does.
+// over the picture; and the batcher's runs, which reorder quads that do not overlap. The screen
+// here is a small 8-bit picture blended as the GPU's blender does.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -177,6 +178,57 @@ TEST(UiTint, NothingToTakeWithoutALargePlainRectangle) {
     ScreenTint tint;
     planner.plan(verts, kW, kH, tint);
     EXPECT_EQ(tint.rects, 0);
+}
+
+// The batcher's runs: quads that overlap nothing they pass join an earlier run of their kind;
+// the picture is that of drawing every quad in the order given.
+TEST(UiRunOrder, FewerRunsWithThePixelsOfDrawingInOrder) {
+    std::vector<Case> all = cases();
+    std::mt19937 rng(11);
+    Case crowd{"random quads", {}, 0};
+    const auto at = [&](float range) { return static_cast<float>(rng() % 1000) * range / 1000; };
+    for (int i = 0; i < 60; ++i) {
+        const float x = at(kW - 8), y = at(kH - 8);
+        crowd.quads.push_back({x,
+                               y,
+                               x + 1 + at(20),
+                               y + 1 + at(14),
+                               {static_cast<std::uint8_t>(rng() % 200),
+                                static_cast<std::uint8_t>(rng() % 200), 60, 220},
+                               rng() % 2 == 0});
+    }
+    all.push_back(crowd);
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.name);
+        std::vector<UiVertex> verts;
+        int changes = 0;
+        for (const Quad& q : c.quads) {
+            changes += verts.empty() ||
+                       (static_cast<int>(verts.back().mode) == UiBatcher::kPlain) != q.plain;
+            add(verts, q);
+        }
+        UiRunOrder order;
+        std::vector<UiVertex> ordered;
+        order.order(verts, kW, kH, ordered);
+        EXPECT_LE(order.runs(), changes);
+        int runs = 0;
+        for (std::size_t i = 0; i < ordered.size(); ++i)
+            runs += i == 0 || ordered[i].mode != ordered[i - 1].mode;
+        EXPECT_EQ(runs, order.runs());
+        Picture want = noise(), got = noise();
+        draw(verts, want);
+        draw(ordered, got);
+        int wrong = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) wrong += want[i] != got[i];
+        EXPECT_EQ(wrong, 0);
+    }
+    // The menu's two sprites, a button, the dimmer and a framed panel with a labelled button:
+    // nine quads of alternating kinds in three runs.
+    std::vector<UiVertex> panel, ordered;
+    for (const Quad& q : all[0].quads) add(panel, q);
+    UiRunOrder order;
+    order.order(panel, kW, kH, ordered);
+    EXPECT_EQ(order.runs(), 3);
 }
 
 }  // namespace
