@@ -1,8 +1,12 @@
 #include "engine/platform/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <limits.h>
 #include <sched.h>
+#include <strings.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -12,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "engine/core/input.h"
 
@@ -119,6 +126,94 @@ void skipComposeTable() {
     setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
+// A window on X11 where no GPU is to be had draws with Mesa's software rasteriser, whose
+// driver brings the JIT compiler and its libraries: the most of a start's loading, some
+// tens of milliseconds, all on the game's thread as the window was made. There they are
+// loaded on a helper thread while SDL starts its video on the game's. The loader holds its
+// lock all that time, so SDL's own libraries are loaded first (see open), and open takes
+// the result before it changes the environment or makes the context.
+class DriverAhead {
+  public:
+    // Whether that is the case: a display and no Wayland one (SDL would open the window
+    // there), no other GL library, GL platform or vendor asked for, and no GPU render node
+    // (with one, Mesa loads that GPU's driver). Read on the game's thread.
+    static bool expected() {
+        const auto set = [](const char* name) {
+            const char* v = std::getenv(name);
+            return v && *v;
+        };
+        if (!set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_OPENGL_LIBRARY") ||
+            set("SDL_VIDEO_X11_FORCE_EGL"))
+            return false;
+        if (const char* d = std::getenv("SDL_VIDEODRIVER"); d && *d && strcasecmp(d, "x11"))
+            return false;
+        if (const char* v = std::getenv("__GLX_VENDOR_LIBRARY_NAME"); v && *v && strcmp(v, "mesa"))
+            return false;
+        std::error_code ec;
+        for (const auto& node : std::filesystem::directory_iterator("/dev/dri", ec))
+            if (node.path().filename().string().rfind("renderD", 0) == 0) return false;
+        return true;
+    }
+
+    void start() {
+        if (loading_.valid() || !handles_.empty()) return;
+        const char* path = std::getenv("LIBGL_DRIVERS_PATH");
+        // At the game's own priority: the game's thread soon waits for it.
+        loading_ = std::async(std::launch::async,
+                              [folders = std::string(path ? path : "")] { return load(folders); });
+    }
+
+    // Waits for the load under way, if any.
+    void take() {
+        if (loading_.valid()) handles_ = loading_.get();
+    }
+
+    // For a window that did not open or a context that is another driver's: what was
+    // loaded goes back.
+    void release() {
+        take();
+        for (auto h = handles_.rbegin(); h != handles_.rend(); ++h) dlclose(*h);
+        handles_.clear();
+    }
+
+  private:
+    // Opened as their users open them: SDL the GL library, that Mesa's GLX, and GLX the
+    // driver, from LIBGL_DRIVERS_PATH's first folder that has it, else from the folder
+    // beside GLX. What is not found is left to the window to fail on.
+    static std::vector<void*> load(const std::string& driverFolders) {
+        std::vector<void*> handles;
+        const auto open = [&](const std::string& file, int mode) {
+            void* h = dlopen(file.c_str(), mode);
+            if (h) handles.push_back(h);
+            return h;
+        };
+        void* glx = nullptr;
+        if (!open("libGL.so.1", RTLD_NOW | RTLD_LOCAL) ||
+            !(glx = open("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL)))
+            return handles;
+        std::vector<std::string> folders;
+        for (std::size_t at = 0; at <= driverFolders.size();) {
+            const std::size_t colon = std::min(driverFolders.find(':', at), driverFolders.size());
+            if (colon > at) folders.push_back(driverFolders.substr(at, colon - at));
+            at = colon + 1;
+        }
+        if (char origin[PATH_MAX]; folders.empty() && dlinfo(glx, RTLD_DI_ORIGIN, origin) == 0)
+            folders.push_back(std::string(origin) + "/dri");
+        for (const std::string& folder : folders) {
+            const std::string driver = folder + "/swrast_dri.so";
+            if (access(driver.c_str(), R_OK) != 0) continue;
+            open(driver, RTLD_NOW | RTLD_GLOBAL);
+            break;
+        }
+        return handles;
+    }
+
+    std::future<std::vector<void*>> loading_;
+    std::vector<void*> handles_;  // in the order loaded; kept while the process runs
+};
+
+DriverAhead gDriverAhead;
+
 }  // namespace
 
 int usableCores() {
@@ -170,8 +265,16 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     // Touches and the mouse are told apart: no synthesised events either way.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL's events load what SDL looks up for itself (the session bus's library); its video
+    // then loads nothing until the window's GL library, so the GL driver loads meanwhile.
+    const bool eventsFirst =
+        !config.offscreen && DriverAhead::expected() && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (eventsFirst) gDriverAhead.start();
+    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (eventsFirst) SDL_QuitSubSystem(SDL_INIT_EVENTS);  // the video holds them from here
+    if (!videoStarted) {
         err = std::string("cannot start SDL video: ") + SDL_GetError();
+        gDriverAhead.release();
         return nullptr;
     }
     // With no display SDL falls back to a driver that shows nothing: a window nobody sees,
@@ -186,6 +289,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
                   driver + "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?); " +
                   "use --headless for a run without a window";
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            gDriverAhead.release();
             return nullptr;
         }
     }
@@ -198,6 +302,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         pacedRate = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0
                         ? mode.refresh_rate
                         : 60;
+    gDriverAhead.take();
     const int threadsAsked = askRasteriserThreads(pacedRate);
     std::unique_ptr<Window> w(new Window());  // private constructor
     w->offscreen_ = config.offscreen;
@@ -211,6 +316,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     } else {
         err = coreErr + "; " + esErr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gDriverAhead.release();
         return nullptr;
     }
     w->window_ = sdlWindow;
@@ -221,6 +327,8 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     if (softwareRasteriser()) {
         keepFreedMemoryForTheRasteriser();
         logRasteriserThreads(threadsAsked, pacedRate);
+    } else {
+        gDriverAhead.release();
     }
     w->setVsync(paced);
     return w;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/input.h"
 #include "engine/platform/window.h"
@@ -135,6 +138,46 @@ TEST(Window, OnceTheEnvironmentIsPreparedOpeningAddsNothingToIt) {
     if (!err.empty()) {
         GTEST_SKIP() << "no GL context can be made here: " << err;
     }
+}
+
+// On a display the window's GL libraries may be loaded on a helper thread while SDL's video
+// starts: the window that takes them draws, and so does the next one, which finds them loaded.
+TEST(Window, OnADisplayAWindowDrawsAndSoDoesTheNext) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display here";
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // the offscreen windows above asked for theirs
+    constexpr int kW = 64, kH = 32;
+    const auto picture = [](std::string& err) {
+        WindowConfig c;
+        c.width = kW;
+        c.height = kH;
+        c.vsync = false;
+        std::vector<std::uint8_t> rgba;
+        auto w = Window::open(c, err);
+        if (!w) return rgba;
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(8, 4, 20, 10);
+        glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        rgba.resize(static_cast<std::size_t>(kW) * kH * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    std::string err;
+    const std::vector<std::uint8_t> first = picture(err);
+    if (first.empty()) GTEST_SKIP() << "no window can be opened on " << display << ": " << err;
+    const auto at = [&](int x, int y) { return &first[static_cast<std::size_t>(y * kW + x) * 4]; };
+    EXPECT_EQ(at(9, 5)[0], 255);  // inside the scissored box
+    EXPECT_EQ(at(9, 5)[2], 0);
+    EXPECT_EQ(at(40, 20)[2], 153);  // outside it
+    const std::vector<std::uint8_t> next = picture(err);
+    ASSERT_FALSE(next.empty()) << err;
+    EXPECT_EQ(next, first);
 }
 
 TEST(Platform, LanguageAndDataFolderHaveUsableForms) {
