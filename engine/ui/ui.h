@@ -451,7 +451,12 @@ class UiSystem : public System {
     // What each group that lost the pad to one drawn over it had focused (compared, never
     // followed: a widget that went meanwhile is simply not found among the members).
     std::vector<std::pair<const FocusGroup*, GameObject*>> lastFocus_;
-    int stickLatch_ = 0;  // the left stick has flicked and not yet come back (menus)
+    // The group that had the pad and went this frame, and its focus: kept in lastFocus_ only
+    // if another group takes the pad in its place (the pause's settings panel stands in for
+    // the pause panel); a group that simply closes starts afresh next time.
+    std::pair<const FocusGroup*, GameObject*> gone_{nullptr, nullptr};
+    bool groupCame_ = false;  // a group came up since the last navigate()
+    int stickLatch_ = 0;      // the left stick has flicked and not yet come back (menus)
     std::unique_ptr<Draw> draw_;
 };
 

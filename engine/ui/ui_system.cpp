@@ -295,12 +295,15 @@ void UiSystem::removeCanvas(Canvas* c) {
 }
 
 void UiSystem::addFocusGroup(FocusGroup* g) {
-    if (std::find(groups_.begin(), groups_.end(), g) == groups_.end()) groups_.push_back(g);
+    if (std::find(groups_.begin(), groups_.end(), g) != groups_.end()) return;
+    groups_.push_back(g);
+    groupCame_ = true;
 }
 void UiSystem::removeFocusGroup(FocusGroup* g) {
     groups_.erase(std::remove(groups_.begin(), groups_.end(), g), groups_.end());
     std::erase_if(lastFocus_, [g](const auto& f) { return f.first == g; });
     if (focusGroup_ == g) {
+        gone_ = {g, focus_};
         focusGroup_ = nullptr;
         focus_ = nullptr;
     }
@@ -322,6 +325,7 @@ void UiSystem::sceneUnloading(Scene&) {
     watched_.clear();  // the next scene's widgets are new, whatever their ids
     groups_.clear();
     lastFocus_.clear();
+    gone_ = {nullptr, nullptr};
     members_.clear();
     focus_ = nullptr;
     focusGroup_ = nullptr;
@@ -758,6 +762,10 @@ void UiSystem::navigate() {
     // A group that comes up, or a focused widget that goes, puts the focus on the group's
     // first (else its first reachable widget); a group that had the pad before a panel came
     // over it gets back the widget it had focused (the button that opened the panel).
+    if (group && groupCame_ && gone_.first && gone_.second && gone_.first != group)
+        lastFocus_.emplace_back(gone_);
+    gone_ = {nullptr, nullptr};
+    groupCame_ = false;
     if (group != focusGroup_) {
         if (focusGroup_ && focus_) {
             std::erase_if(lastFocus_, [&](const auto& f) { return f.first == focusGroup_; });

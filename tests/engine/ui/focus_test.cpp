@@ -121,6 +121,28 @@ TEST_F(Focus, TheGroupOnTopHasThePadUntilItGoes) {
     EXPECT_EQ(counter().taps, 0);
 }
 
+// A group that stands in for the one that had the pad (a settings panel opened from the pause
+// panel, which goes meanwhile) gives the focus back on its return; a group that just closes
+// starts at its first again.
+TEST_F(Focus, AGroupThatStandsInGivesTheFocusBackOnReturn) {
+    FocusGroup* menu = obj("canvas").getComponent<FocusGroup>();
+    press(PadButton::DpadUp);
+    ASSERT_EQ(focused(), "top");
+    menu->setEnabled(false);  // swapped in one frame, as a button's handler does
+    obj("dialog").setActive(true);
+    frame();
+    EXPECT_EQ(focused(), "yes");
+    obj("dialog").setActive(false);
+    menu->setEnabled(true);
+    frame();
+    EXPECT_EQ(focused(), "top");
+    menu->setEnabled(false);  // closed, nothing in its place
+    frame();
+    menu->setEnabled(true);
+    frame();
+    EXPECT_EQ(focused(), "mid");
+}
+
 using FocusLayout = test::UiTest;
 
 TEST_F(FocusLayout, DownFromAWideSliderGoesToTheRowBelowItNotPastIt) {
