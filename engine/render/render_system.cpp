@@ -358,14 +358,20 @@ vec3 rgb(Color c) {
     return {v.x, v.y, v.z};
 }
 
-// The forward shader's variants, by what a batch needs (see shaders.h).
-constexpr int kTextured = 1, kLit = 2, kPointLights = 4, kForwardVariants = 8;
+// The forward shader's variants, by what a batch needs (see shaders.h). kFewLights goes only
+// with kPointLights: at most two of them.
+constexpr int kTextured = 1, kLit = 2, kPointLights = 4, kFewLights = 8, kForwardVariants = 16;
+
+bool isForwardVariant(int variant) {
+    return !(variant & kFewLights) || (variant & kPointLights);
+}
 
 std::string forwardDefines(int variant) {
     const auto flag = [&](const char* name, int bit) {
         return std::string("#define ") + name + ((variant & bit) ? " 1\n" : " 0\n");
     };
-    return flag("TEXTURED", kTextured) + flag("LIT", kLit) + flag("POINT_LIGHTS", kPointLights);
+    return flag("TEXTURED", kTextured) + flag("LIT", kLit) + flag("POINT_LIGHTS", kPointLights) +
+           ((variant & kFewLights) ? "#define LIGHT_SLOTS 2\n" : "#define LIGHT_SLOTS 4\n");
 }
 
 GlHandle forwardProgramOf(int variant, std::string& err) {
@@ -759,7 +765,7 @@ bool RenderSystem::bakePrograms(std::string& err) {
     }
     gProgramCache = &engine_->buildCache();
     for (int v = 0; v < kForwardVariants; ++v)
-        if (!forwardProgramOf(v, err).id()) return false;
+        if (isForwardVariant(v) && !forwardProgramOf(v, err).id()) return false;
     return overlayProgram(err).id() && copyProgram(err).id() && tintProgram(err).id() &&
            lineProgram(err).id();
 }
@@ -1064,11 +1070,14 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
         if (noPixel) ++stats_.culled;
         const float depth = glm::dot(vec3(view[0][2], view[1][2], view[2][2]), centre) + view[3][2];
         vec4 lights;
-        const bool lit = lightsReaching(centre, radius, lights) > 0;
+        const int reaching = lightsReaching(centre, radius, lights);
+        const int pointLit = reaching == 0   ? 0
+                             : reaching <= 2 ? kPointLights | kFewLights
+                                             : kPointLights;
         const auto push = [&](const Material* m) {
             if (!m) return;
             int variant = m->mainTexture() ? kTextured : 0;
-            if (m->kind != MaterialKind::Unlit) variant |= lit ? kLit | kPointLights : kLit;
+            if (m->kind != MaterialKind::Unlit) variant |= kLit | pointLit;
             g.items.push_back({m, &gm, r, model, centre, radius, depth,
                                m->kind == MaterialKind::Transparent, variant, lights, noPixel});
         };
@@ -1081,11 +1090,12 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     // Opaque first, by shader variant, batched by material then mesh, each batch near to far
     // (so that hidden fragments fail the depth test early); transparent after, far to near.
     // Materials and meshes go by serial, not address, so that the order is the same in
-    // every run.
+    // every run. How many lights a point-lit object has does not move it.
     std::sort(g.items.begin(), g.items.end(), [](const Gpu::Item& a, const Gpu::Item& b) {
         if (a.transparent != b.transparent) return !a.transparent;
         if (a.transparent) return a.viewDepth > b.viewDepth;
-        if (a.variant != b.variant) return a.variant < b.variant;
+        const int va = a.variant & ~kFewLights, vb = b.variant & ~kFewLights;
+        if (va != vb) return va < vb;
         if (a.material != b.material) return a.material->serial() < b.material->serial();
         if (a.mesh != b.mesh) return a.mesh->serial < b.mesh->serial;
         return a.viewDepth < b.viewDepth;
@@ -1145,7 +1155,8 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in a left-handed view
     glDisable(GL_BLEND);
 
-    // Runs of the same variant, material and mesh are one instanced draw.
+    // Runs of the same variant, material and mesh are one instanced draw; it carries two
+    // lights to the pixels when none of its objects has more.
     Gpu::Forward* bound = nullptr;
     const Material* boundMat = nullptr;
     bool blending = false;
@@ -1153,14 +1164,16 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     for (std::size_t first = 0; first < g.items.size();) {
         const Gpu::Item& it = g.items[first];
         std::size_t last = first + 1;
+        int variant = it.variant;
         while (last < g.items.size() && g.items[last].material == it.material &&
-               g.items[last].mesh == it.mesh && g.items[last].variant == it.variant &&
+               g.items[last].mesh == it.mesh &&
+               (g.items[last].variant | kFewLights) == (it.variant | kFewLights) &&
                g.items[last].transparent == it.transparent)
-            ++last;
+            variant &= g.items[last++].variant | ~kFewLights;
         const auto count = static_cast<GLsizei>(last - first);
         const std::size_t at = first;
         first = last;
-        Gpu::Forward* fw = g.forwardProgram(it.variant, err);
+        Gpu::Forward* fw = g.forwardProgram(variant, err);
         if (!fw) {
             engine_->log().warnOnce("render.shaders",
                                     "renderer: a shader did not compile, nothing is drawn: " + err);

@@ -32,13 +32,13 @@ flat out vec4 vColor;
 uniform vec4 uPointPos[16];    // xyz position, w = 1 / range
 uniform vec3 uPointColor[16];  // colour times intensity
 flat out int vLightCount;
-flat out vec4 vLightPos[4];
-flat out vec3 vLightColor[4];
+flat out vec4 vLightPos[LIGHT_SLOTS];
+flat out vec3 vLightColor[LIGHT_SLOTS];
 #endif
 void main() {
 #if POINT_LIGHTS
-    vLightCount = 4;
-    for (int k = 3; k >= 0; --k) {
+    vLightCount = LIGHT_SLOTS;
+    for (int k = LIGHT_SLOTS - 1; k >= 0; --k) {
         int i = int(iLights[k]);
         if (i < 0) vLightCount = k;
         vLightPos[k] = uPointPos[max(i, 0)];
@@ -62,8 +62,10 @@ void main() {
 
 // Built in variants (see forwardDefines), for both shaders: TEXTURED samples the main texture
 // (without one the colour is used as it is), LIT shades by the ambient and the moon,
-// POINT_LIGHTS adds the object's point lights. A variant leaves out work that could not change
-// its pixels.
+// POINT_LIGHTS adds the object's point lights, of which LIGHT_SLOTS (2 or 4) are handed from
+// the vertices to the pixels: most objects have one or two, and every value a triangle carries
+// costs the rasteriser's setup of each triangle. A variant leaves out work that could not
+// change its pixels.
 inline constexpr const char* kForwardFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -71,8 +73,8 @@ in vec2 vUv;
 flat in vec4 vColor;
 #if POINT_LIGHTS
 flat in int vLightCount;
-flat in vec4 vLightPos[4];
-flat in vec3 vLightColor[4];
+flat in vec4 vLightPos[LIGHT_SLOTS];
+flat in vec3 vLightColor[LIGHT_SLOTS];
 #endif
 uniform sampler2D uTex;
 uniform vec3 uAmbient;
@@ -93,7 +95,7 @@ void main() {
     vec3 n = normalize(vNormal);
     vec3 light = uAmbient + uMoonColor * max(dot(n, -uMoonDir), 0.0);
 #if POINT_LIGHTS
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < LIGHT_SLOTS; ++k) {
         if (k >= vLightCount) break;
         vec3 d = vLightPos[k].xyz - vWorld;
         float dist = length(d);

@@ -167,6 +167,28 @@ TEST(Renderer, EachOfUpToFourLampsAddsItsLight) {
     }
 }
 
+TEST(Renderer, ObjectsOfOneMaterialWithFewAndManyLampsEachGetAllOfTheirs) {
+    // Two boxes of one mesh and material, out of each other's lamps' reach (range 2): one lamp
+    // before the nearer (drawn first), three before the farther. Each lamp adds
+    // 4 * (1 - 1.5 / 2)^2 = 0.25.
+    RenderRig rig(true);
+    NW_REQUIRE_WINDOW(rig);
+    const std::string dark = R"({"render": {"ambient": [0, 0, 0], "moonColor": [0, 0, 0],
+        "fogStart": 100, "fogEnd": 200}})";
+    std::string objects =
+        box("few", {1.5f, 0, 4}, "red") + ", " + box("many", {-1.5f, 0, 4.5f}, "red");
+    for (int i = 0; i < 4; ++i)
+        objects += R"(, {"id": "lamp)" + std::to_string(i) + R"(", "position": [)" +
+                   (i == 0 ? "1.5, 0, 2" : "-1.5, 0, 2.5") + R"(], "components": [
+            {"type": "Light", "kind": "point", "color": [1, 1, 1], "intensity": 4, "range": 2}]})";
+    ASSERT_TRUE(
+        rig.load(sceneWith(objects, R"("clearFlags": "color", "clearColor": [0, 0, 1])", dark)));
+    rig.frame();
+    rig.readScreen();
+    EXPECT_NEAR(rig.atWorld(cameraOf(rig), {1.5f, 0, 3.5f}).x, 0.25f, 0.02f);
+    EXPECT_NEAR(rig.atWorld(cameraOf(rig), {-1.5f, 0, 4}).x, 0.75f, 0.02f);
+}
+
 TEST(Renderer, AMaterialColourChangeShowsOnEveryObjectSharingIt) {
     RenderRig rig(true);
     NW_REQUIRE_WINDOW(rig);
