@@ -92,10 +92,11 @@ struct Frustum {
 };
 
 // Whether a mesh drawn with `mvp` into a viewport of width x height pixels would light none of
-// them: its box, wholly in front of the camera, falls between two neighbouring columns or rows
-// of pixel centres (a triangle lights a pixel only where it covers the centre). A lantern's
-// fly far off is a few hundred triangles for no pixel. The margin covers the snapping of
-// vertices to the rasteriser's sub-pixel grid, and rounding.
+// them: its box, wholly in front of the camera, holds none of the viewport's pixel centres in
+// x or in y (a triangle lights a pixel only where it covers the centre). It falls between two
+// neighbouring columns or rows of them (a lantern's fly far off: a few hundred triangles for no
+// pixel) or beside the picture (a long wall whose bounding sphere still reaches into the view).
+// The margin covers the snapping of vertices to the rasteriser's sub-pixel grid, and rounding.
 bool coversNoPixelCentre(const glm::mat4& mvp, const GpuMesh& m, int width, int height) {
     vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
     for (int k = 0; k < 8; ++k) {
@@ -111,7 +112,9 @@ bool coversNoPixelCentre(const glm::mat4& mvp, const GpuMesh& m, int width, int 
         const float half = 0.5f * static_cast<float>(pixels);
         a = (a + 1) * half - kMargin - 0.5f;
         b = (b + 1) * half + kMargin - 0.5f;
-        return std::floor(b) < std::ceil(a);  // no whole number (a centre less 0.5) in [a, b]
+        // Centre k (at k + 0.5) for k from 0 to pixels - 1: is there a whole number in [a, b]?
+        return std::min(std::floor(b), static_cast<float>(pixels - 1)) <
+               std::max(std::ceil(a), 0.0f);
     };
     return noCentreBetween(lo.x, hi.x, width) || noCentreBetween(lo.y, hi.y, height);
 }

@@ -119,6 +119,25 @@ TEST(Renderer, AnObjectBetweenPixelCentresIsLeftOutAndOneOverACentreIsDrawn) {
     }
 }
 
+TEST(Renderer, AnObjectBesideThePictureIsLeftOutThoughItsBoundingSphereReachesIn) {
+    // A pole 30 m tall, 8 m to the left of the view 4 m ahead (the view is 3.1 m to each
+    // side there): its 15 m bounding sphere reaches into the view, its box does not. The same
+    // pole 2 m to the left shows.
+    const auto pole = [](float x) {
+        return R"({"id": "pole", "position": [)" + std::to_string(x) +
+               R"(, 0, 4], "scale": [0.2, 30, 0.2], "components": [{"type": "MeshRenderer",
+            "mesh": "asset:mesh/box", "material": "asset:material/red"}]})";
+    };
+    for (const float x : {-8.0f, -2.0f}) {
+        RenderRig rig(true);
+        NW_REQUIRE_WINDOW(rig);
+        ASSERT_TRUE(rig.load(sceneWith(pole(x))));
+        rig.frame();
+        EXPECT_EQ(rig.rs->stats().culled, x < -3 ? 1 : 0) << x;
+        EXPECT_EQ(rig.rs->stats().triangles, x < -3 ? 0 : 12) << x;
+    }
+}
+
 TEST(Renderer, PointLightsLightWhatIsInTheirRange) {
     RenderRig rig(true);
     NW_REQUIRE_WINDOW(rig);
