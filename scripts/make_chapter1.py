@@ -388,7 +388,7 @@ GLINTS = {
     "stone": ("sphere", (0.06, 0.09, 0.02), (0.08, 0.04, 0.07)),
     "carKey": ("box", (0, 0.016, -0.05), (0.03, 0.004, 0.03)),
 }
-obj("handScaled", parent="player/camera", pos=[0.28, -0.3, 0.95], scale=[HAND_SCALE] * 3)
+B.scaled_hand("handScaled", "player/camera", HAND_SCALE)
 for iid, (ctype, sprite, pos, size, material, (btns, slot)) in ITEMS.items():
     sc = ITEM_SCALE.get(iid, 1.0)
     comp = {"type": ctype, "player": "#" + ITEM_HAND.get(iid, "player/hand"), "take": f"#{btns}/take{slot}:Image",
@@ -413,10 +413,8 @@ for iid, (ctype, sprite, pos, size, material, (btns, slot)) in ITEMS.items():
             {"type": "SphereCollider", "isTrigger": True, "radius": 3.2 / sc},
             {"type": "AudioSource", "clip": "asset:clip/take"},
             comp])
-    for k, part in enumerate(MODELS[iid] + [GLINTS[iid][:1] + GLINTS[iid][1:3] + ("itemGlint",) + GLINTS[iid][3:]]):
-        kind, ppos, pscale, pmat = part[:4]
-        visual(f"{iid}_model{k}", iid, kind, pmat or material, pos=[v / sc for v in ppos],
-               scale=[v / sc for v in pscale], rot=part[4] if len(part) > 4 else None)
+    parts = [p[:3] + (p[3] or material,) + p[4:] for p in MODELS[iid]]
+    B.item_visuals(iid, parts + [GLINTS[iid][:3] + ("itemGlint",) + GLINTS[iid][3:]], sc)
 
 # --- The candy and the pizza notice -------------------------------------------------------
 obj("candy", pos=[37.4, 1.05, -30.6], components=[{"type": "SphereCollider", "isTrigger": True, "radius": 2.6},

@@ -296,22 +296,27 @@ for lamp in ("farmLamp", "shedLamp", "tractorLantern", "wellLamp", "oakLantern",
 # --- The carried items -------------------------------------------------------------------
 # Item slot N of the item_buttons instance "itemBtns".
 SLOTS = {"crank": 0, "shears": 1, "key2": 2, "shovel": 3, "canister": 4}
+# The shovel and the canister change scale as they are taken (0.8, 0.05) and dropped (20, 1
+# while still under the hand point). Their hand point is scaled by 0.1, so that they lie at
+# 2 and 0.1 and show in the hand at 0.4 and 0.5 of their size on the ground; each is authored
+# at the scale its drops give it. Sizes below are in metres as they lie.
+HAND_SCALE = 0.1
+ITEM_SCALE = {"shovel": 20 * HAND_SCALE, "canister": 1 * HAND_SCALE}
 ITEMS = {
-    # id: (component, sprite, parent, position, own scale, solid collider, trigger radius, kinematic)
+    # id: (component, sprite, parent, position, solid collider, trigger radius, kinematic)
     # In the tool chest's drawer, across it: it rides with the drawer until first dropped.
-    "crank": ("podborKran", "crank", "toolChest/drawer", [0, -0.1, 0], 1, [0.06, 0.06, 0.55], 2.6, True),
+    "crank": ("podborKran", "crank", "toolChest/drawer", [0, -0.1, 0], [0.06, 0.06, 0.55], 2.6, True),
     # In the well's bucket, which the crank winds up out of the shaft; the volume reaches the
     # view only once the bucket is up.
-    "shears": ("podborSecator", "shears", "well/bucket", [0, 0.25, 0], 1, [0.08, 0.04, 0.3], 1.5, True),
+    "shears": ("podborSecator", "shears", "well/bucket", [0, 0.25, 0], [0.08, 0.04, 0.3], 1.5, True),
     # Tied under the sack; it drops with it (kinematic until taken).
-    "key2": ("podborKey2", "key", "sack", [0, -0.7, 0], 1, [0.08, 0.03, 0.22], 2.2, True),
-    # The shovel's own scale is 20: a drop sets it to 20 and a take to 0.8, so it lies and
-    # falls at its real size and shows small in the hand.
-    "shovel": ("podborLopata", "shovel", None, [SHED_X - 1.2, 0.16, SHED_Z - 0.6], 20,
-               [0.006, 0.005, 0.07], 0.15, False),
-    "canister": ("podborCanistra2", "canister", None, [CELLAR[0] + 0.6, 0.3, CELLAR[1] + 0.4], 1,
-                 [0.35, 0.45, 0.2], 3.0, False),
+    "key2": ("podborKey2", "key", "sack", [0, -0.7, 0], [0.08, 0.03, 0.22], 2.2, True),
+    "shovel": ("podborLopata", "shovel", None, [SHED_X - 1.2, 0.16, SHED_Z - 0.6], [0.12, 0.1, 1.4], 3.0, False),
+    "canister": ("podborCanistra2", "canister", None, [CELLAR[0] + 0.6, 0.3, CELLAR[1] + 0.4], [0.35, 0.45, 0.2],
+                 3.0, False),
 }
+# The shovel is held part way up its shaft (see its model): its body's box is off its origin.
+COLLIDER_CENTRE = {"shovel": [0, 0, 0.17]}
 GROUP = {
     "podborKran": {"lopata": "shovel", "Secator": "shears", "key": "key2", "Canistra": "canister"},
     "podborSecator": {"lopata": "shovel", "Kran": "crank", "key": "key2", "Canistra": "canister"},
@@ -329,26 +334,30 @@ MODELS = {  # (primitive, position, scale, material, rotation) in the item's own
                ("box", (-0.03, 0, -0.14), (0.03, 0.03, 0.14), "itemRed", [0, 10, 0])],
     "key2": [("cylinder", (0, 0, -0.08), (0.07, 0.02, 0.07), "itemYellow"),
              ("box", (0, 0, 0.03), (0.025, 0.02, 0.16), "itemYellow"), ("box", (0.02, 0, 0.09), (0.03, 0.02, 0.025), "itemYellow")],
-    # At 1/20 of its size (see above): a 1.3 m shaft and a blade.
-    "shovel": [("cylinder", (0, 0, 0.008), (0.0025, 0.03, 0.0025), "wood", [90, 0, 0]),
-               ("box", (0, 0, -0.03), (0.014, 0.002, 0.016), "metal"),
-               ("box", (0, 0, 0.041), (0.008, 0.002, 0.002), "wood")],
+    # A 1.3 m shaft with a grip across its end, and a blade on a metal socket. It is held
+    # part way up the shaft, so that in the hand the blade stands up beside the view, its face
+    # to the player; the moon seldom lights that face, so the blade's steel is unlit.
+    "shovel": [("cylinder", (0, 0, 0.04), (0.05, 0.6, 0.05), "wood", [90, 0, 0]),
+               ("box", (0, 0, 0.8), (0.28, 0.04, 0.32), "shovelBlade"),
+               ("cylinder", (0, 0, 0.6), (0.07, 0.08, 0.07), "metal", [90, 0, 0]),
+               ("box", (0, 0, -0.62), (0.16, 0.04, 0.04), "wood")],
     "canister": [("box", (0, 0, 0), (0.35, 0.45, 0.2), "itemRed"), ("cylinder", (0.1, 0.27, 0), (0.06, 0.05, 0.06), "black"),
                  ("box", (-0.05, 0.25, 0), (0.16, 0.04, 0.04), "black")],
 }
 # A small bright part on each, as in chapter one, so that a dropped or thrown item stays
-# findable in the grass at night (the shovel's at its 1/20 size).
+# findable in the grass at night.
 GLINTS = {
     "crank": ("box", (0, 0.021, -0.15), (0.025, 0.004, 0.2), "itemGlint"),
     "shears": ("box", (0, 0.016, -0.14), (0.05, 0.004, 0.08), "itemGlint"),
     "key2": ("cylinder", (0, 0.011, -0.08), (0.045, 0.004, 0.045), "itemGlint"),
-    "shovel": ("box", (0, 0.0011, -0.03), (0.009, 0.0002, 0.01), "itemGlint"),
+    "shovel": ("box", (0, 0, 0.95), (0.22, 0.05, 0.03), "itemGlint"),  # the blade's edge, on both faces
     "canister": ("box", (0, 0.05, -0.101), (0.3, 0.05, 0.004), "itemGlint"),
 }
-for iid, (ctype, sprite, parent, pos, own, size, radius, kinematic) in ITEMS.items():
-    slot = SLOTS[iid]
-    comp = {"type": ctype, "player": "#player/hand", "take": f"#itemBtns/take{slot}:Image",
-            "drop": f"#itemBtns/drop{slot}:Image", "dropAudio": "asset:clip/drop", "zanyato": "#player/busyHint",
+B.scaled_hand("handScaled", "player/camera", HAND_SCALE)
+for iid, (ctype, sprite, parent, pos, size, radius, kinematic) in ITEMS.items():
+    slot, sc = SLOTS[iid], ITEM_SCALE.get(iid, 1)
+    comp = {"type": ctype, "player": "#handScaled" if iid in ITEM_SCALE else "#player/hand",
+            "take": f"#itemBtns/take{slot}:Image", "drop": f"#itemBtns/drop{slot}:Image", "dropAudio": "asset:clip/drop", "zanyato": "#player/busyHint",
             "e": f"#itemBtns/e{slot}:Text"}
     for field, other in GROUP[ctype].items():
         comp[field] = "#" + other
@@ -356,16 +365,16 @@ for iid, (ctype, sprite, parent, pos, own, size, radius, kinematic) in ITEMS.ite
     if kinematic:
         body["isKinematic"] = True
     yaw = 30 if parent is None else 90 if parent.endswith("/drawer") else 0
-    obj(iid, parent=parent, pos=pos, rot=[0, yaw, 0], scale=[own] * 3 if own != 1 else None,
+    obj(iid, parent=parent, pos=pos, rot=[0, yaw, 0], scale=[sc] * 3 if sc != 1 else None,
         components=[
             body,
-            box_collider(size=size),  # the solid collider comes first: it is the item's own
-            {"type": "SphereCollider", "isTrigger": True, "radius": radius},
+            # The solid collider comes first: it is the item's own.
+            box_collider(size=[round(v / sc, 4) for v in size],
+                         center=[round(v / sc, 4) for v in COLLIDER_CENTRE[iid]] if iid in COLLIDER_CENTRE else None),
+            {"type": "SphereCollider", "isTrigger": True, "radius": round(radius / sc, 4)},
             {"type": "AudioSource", "clip": "asset:clip/take"},
             comp])
-    for k, part in enumerate(MODELS[iid] + [GLINTS[iid]]):
-        kind, ppos, pscale, pmat = part[:4]
-        visual(f"{iid}_model{k}", iid, kind, pmat, pos=ppos, scale=pscale, rot=part[4] if len(part) > 4 else None)
+    B.item_visuals(iid, MODELS[iid] + [GLINTS[iid]], sc)
 
 # --- The player, their screens and on-screen controls -------------------------------------
 # The bus brings the player up the road through the open gate and stops inside it; the player

@@ -116,6 +116,22 @@ class SceneBuilder:
         return self.obj(id, parent=parent, pos=list(pos), rot=rot, scale=list(scale),
                         components=[self.mesh(kind, material)])
 
+    def scaled_hand(self, id, camera, scale, pos=(0.28, -0.3, 0.95)):
+        """A second hand point on the view, scaled down, for the items whose take and drop set
+        their local scale (a take sets it while the item is detached, a drop while it is still
+        under the hand point): under it such an item lies at drop scale x this scale and shows
+        in the hand at its take scale, so one model can read well both on the ground and in the
+        hand. The default place is a little nearer than the player's own hand point."""
+        return self.obj(id, parent=camera, pos=list(pos), scale=[scale] * 3)
+
+    def item_visuals(self, id, parts, scale=1.0):
+        """An item's visible parts, given as (primitive, position, size, material[, rotation])
+        in metres as the item lies, under an item whose own scale is scale."""
+        for k, part in enumerate(parts):
+            kind, ppos, psize, pmat = part[:4]
+            self.visual(f"{id}_model{k}", id, kind, pmat, pos=[v / scale for v in ppos],
+                        scale=[v / scale for v in psize], rot=part[4] if len(part) > 4 else None)
+
     def crate(self, id, pos, size=0.8, material="wood", rot=None, parent=None):
         return self.solid_box(id, [pos[0], size / 2, pos[1]], [size, size, size], material, rot=rot,
                               parent=parent)
