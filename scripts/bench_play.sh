@@ -64,9 +64,10 @@ if [ -n "${DISPLAY:-}" ]; then
     # The game in a real window for 20 s: the processor use of the whole process over
     # seconds 2-18 and of its drawing threads (the software rasteriser's) alone, the frames a
     # second over the run, and the resident memory 18 s in, as a player has it; each number
-    # the smallest of RUNS runs. The menu is past its intro (a key at 0.5 s).
+    # the smallest of RUNS runs. The menu is past its intro (a key at 0.5 s: "e", which leaves
+    # no keyboard focus outlined, as for a touch player).
     intro="${TMPDIR:-/tmp}/nw_bench_intro.txt"
-    printf "0.5 key return down\n0.6 key return up\n" >"$intro"
+    printf "0.5 key e down\n0.6 key e up\n" >"$intro"
     # Processor ticks of the whole process, then of its rasteriser threads.
     cpu_ticks() {
         local draw=0 t ticks

@@ -322,8 +322,9 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         run.frames(30, false, true);  // GL objects made, clips warm
         row("menu: intro screen", run.frames(frames, false, true));
         shot(run, "menu_intro");
-        // Return dismisses the intro; then the menu itself, over its turning 3D scene.
-        run.press("return");
+        // "e" dismisses the intro as a touch player's tap does (Return would leave the
+        // keyboard's focus outlined); then the menu itself, over its turning 3D scene.
+        run.press("e");
         run.frames(30, false, true);
         row("menu", run.frames(frames, false, true));
         shot(run, "menu");

@@ -266,9 +266,11 @@ class Button : public UiElement {
 // "FocusGroup": makes the buttons and sliders under its object reachable with a gamepad
 // while it shows. The d-pad (or a flick of the left stick) moves the focus to the nearest
 // widget that way, left and right step a focused slider, A clicks the focused button and B
-// (or Back) clicks `cancel`. Where several groups show, the one drawn last has the pad; a widget
-// that a panel covers (one that would catch a tap at its centre) cannot be reached. The focused
-// widget is outlined while a controller is connected.
+// (or Back) clicks `cancel`. The keyboard drives the same focus: the arrow keys as the d-pad,
+// Return (or the keypad's Enter) as A. Where several groups show, the one drawn last has the
+// pad and the keys; a widget that a panel covers (one that would catch a tap at its centre)
+// cannot be reached. The focused widget is outlined while a controller is connected, and from
+// the first of those keys until the mouse or a finger presses again.
 class FocusGroup : public Component {
   public:
     static void describe(FieldTable<FocusGroup>& t);
@@ -379,8 +381,11 @@ class UiSystem : public System {
     // The size in pixels that a text takes, unwrapped, at a pixel size.
     vec2 measureText(std::string_view utf8, float pixelSize, bool bold = false);
 
-    // The widget a gamepad has focused (null when no focus group shows).
+    // The widget a gamepad or the keyboard has focused (null when no focus group shows).
     GameObject* focused() const { return focus_; }
+    // Whether the focused widget is outlined: a controller is connected, or the keyboard has
+    // moved or pressed the focus since the last press of the mouse or a finger.
+    bool focusShown() const;
     // Clicks the `cancel` of the focus group that has the pad, as B does (a screen's own
     // back key can go through here too); false when it has none that shows.
     bool cancel();
@@ -457,6 +462,7 @@ class UiSystem : public System {
     std::pair<const FocusGroup*, GameObject*> gone_{nullptr, nullptr};
     bool groupCame_ = false;  // a group came up since the last navigate()
     int stickLatch_ = 0;      // the left stick has flicked and not yet come back (menus)
+    bool keyFocus_ = false;   // the keyboard works the focus (outlined without a controller)
     std::unique_ptr<Draw> draw_;
 };
 

@@ -601,6 +601,7 @@ const UiSystem::Node* UiSystem::topAt(vec2 p) const {
 }
 
 void UiSystem::pointerDown(const PointerEvent& e) {
+    keyFocus_ = false;  // a mouse or touch player sees no outline until a key works the focus
     // A pointer that is pressed again without a release first lets go of the old press.
     for (const Press& p : presses_)
         if (p.pointerId == e.pointerId) {
@@ -778,28 +779,50 @@ void UiSystem::navigate() {
     if (focus_ && !isMember(focus_)) focus_ = nullptr;
     if (!focus_ && group && group->first && isMember(group->first)) focus_ = group->first;
     if (!focus_ && !members_.empty()) focus_ = nodes_[members_.front()].obj;
-    if (!group || !in.padConnected()) {
+    if (!group) {
+        // Every screen has gone (back in play): what the panels had focused is forgotten, so
+        // that the pause closed from its settings panel opens again on its first button.
+        lastFocus_.clear();
         stickLatch_ = 0;
         return;
     }
 
-    // A direction from the d-pad, or from the left stick flicked past 0.6 (once; again only
-    // after it has come back under 0.3).
     vec2 dir(0, 0);
-    if (in.padButtonDown(PadButton::DpadUp)) dir = vec2(0, 1);
-    if (in.padButtonDown(PadButton::DpadDown)) dir = vec2(0, -1);
-    if (in.padButtonDown(PadButton::DpadLeft)) dir = vec2(-1, 0);
-    if (in.padButtonDown(PadButton::DpadRight)) dir = vec2(1, 0);
-    const vec2 st = in.padStick(true);
-    const float tilt = std::max(std::fabs(st.x), std::fabs(st.y));
-    if (stickLatch_ == 0 && tilt > 0.6f) {
-        stickLatch_ = 1;
-        if (dir == vec2(0, 0))
-            dir = std::fabs(st.x) > std::fabs(st.y) ? vec2(st.x > 0 ? 1 : -1, 0)
-                                                    : vec2(0, st.y > 0 ? 1 : -1);
-    } else if (stickLatch_ != 0 && tilt < 0.3f) {
+    bool press = false, back = false;
+    if (in.padConnected()) {
+        // A direction from the d-pad, or from the left stick flicked past 0.6 (once; again
+        // only after it has come back under 0.3).
+        if (in.padButtonDown(PadButton::DpadUp)) dir = vec2(0, 1);
+        if (in.padButtonDown(PadButton::DpadDown)) dir = vec2(0, -1);
+        if (in.padButtonDown(PadButton::DpadLeft)) dir = vec2(-1, 0);
+        if (in.padButtonDown(PadButton::DpadRight)) dir = vec2(1, 0);
+        const vec2 st = in.padStick(true);
+        const float tilt = std::max(std::fabs(st.x), std::fabs(st.y));
+        if (stickLatch_ == 0 && tilt > 0.6f) {
+            stickLatch_ = 1;
+            if (dir == vec2(0, 0))
+                dir = std::fabs(st.x) > std::fabs(st.y) ? vec2(st.x > 0 ? 1 : -1, 0)
+                                                        : vec2(0, st.y > 0 ? 1 : -1);
+        } else if (stickLatch_ != 0 && tilt < 0.3f) {
+            stickLatch_ = 0;
+        }
+        press = in.padButtonDown(PadButton::A);
+        back = in.padButtonDown(PadButton::B) || in.padButtonDown(PadButton::Back);
+    } else {
         stickLatch_ = 0;
     }
+    // The keyboard's arrows and Return do the same while a group shows (in play they are
+    // the game's: the walk axes); Escape reaches cancel() through the screen's own script.
+    vec2 keyDir(0, 0);
+    if (in.getKeyDown("up")) keyDir = vec2(0, 1);
+    if (in.getKeyDown("down")) keyDir = vec2(0, -1);
+    if (in.getKeyDown("left")) keyDir = vec2(-1, 0);
+    if (in.getKeyDown("right")) keyDir = vec2(1, 0);
+    const bool keyPress = in.getKeyDown("return") || in.getKeyDown("keypad enter");
+    if (keyDir != vec2(0, 0) || keyPress) keyFocus_ = true;
+    if (dir == vec2(0, 0)) dir = keyDir;
+    press = press || keyPress;
+
     if (dir != vec2(0, 0) && focus_) {
         Slider* sl = focus_->getComponent<Slider>();
         if (sl && dir.y == 0)
@@ -807,9 +830,13 @@ void UiSystem::navigate() {
         else
             moveFocus(dir);
     }
-    if (in.padButtonDown(PadButton::A) && focus_)
+    if (press && focus_)
         if (Button* b = focus_->getComponent<Button>()) b->click();
-    if (in.padButtonDown(PadButton::B) || in.padButtonDown(PadButton::Back)) cancel();
+    if (back) cancel();
+}
+
+bool UiSystem::focusShown() const {
+    return keyFocus_ || engine_->input().padConnected();
 }
 
 bool UiSystem::cancel() {
@@ -1333,8 +1360,9 @@ bool UiSystem::prepareDrawing() {
         }
     }
 
-    // The gamepad's focus: an outline just outside the widget, on top of everything.
-    if (focus_ && engine_->input().padConnected())
+    // The gamepad's or the keyboard's focus: an outline just outside the widget, on top of
+    // everything.
+    if (focus_ && focusShown())
         for (const Node& n : nodes_)
             if (n.obj == focus_) {
                 const float t = std::max(2.0f, std::round(6.0f * n.scale));

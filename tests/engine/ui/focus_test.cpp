@@ -1,4 +1,5 @@
-// Reaching buttons and sliders with a gamepad: focus groups, the d-pad, A and B.
+// Reaching buttons and sliders with a gamepad or the keyboard: focus groups, the d-pad, A and
+// B, the arrows and Return.
 #include <gtest/gtest.h>
 
 #include "ui_fixture.h"
@@ -141,6 +142,92 @@ TEST_F(Focus, AGroupThatStandsInGivesTheFocusBackOnReturn) {
     menu->setEnabled(true);
     frame();
     EXPECT_EQ(focused(), "mid");
+    // Both close from the stand-in (a pause closed from its settings panel): next time the
+    // first group starts at its first again.
+    press(PadButton::DpadUp);
+    menu->setEnabled(false);
+    obj("dialog").setActive(true);
+    frame();
+    obj("dialog").setActive(false);
+    frame();
+    menu->setEnabled(true);
+    frame();
+    EXPECT_EQ(focused(), "mid");
+}
+
+// The keyboard without a controller: the arrows move the same focus, Return and the keypad's
+// Enter click it, and the outline shows from the first of those keys until the mouse presses.
+class KeyFocus : public Focus {
+  public:
+    KeyFocus() {
+        frame([](Input& in) { in.padEvent(PadEvent{PadEvent::Kind::Removed}); });
+    }
+    void key(const char* name) {
+        frame([&](Input& in) { in.keyEvent(name, true); });
+        frame([&](Input& in) { in.keyEvent(name, false); });
+    }
+    int taps() { return counter().taps + get<Counter>("other").taps; }
+};
+
+TEST_F(KeyFocus, ArrowsMoveTheFocusAndReturnClicksItWhileAGroupShows) {
+    ASSERT_FALSE(engine.input().padConnected());
+    EXPECT_EQ(focused(), "mid");
+    EXPECT_FALSE(ui->focusShown()) << "no outline before a key works the focus";
+    Slider& speed = get<Slider>("speed");
+    struct Step {
+        const char* key;
+        const char* then;  // focused afterwards
+        int taps;          // clicks of the panel's buttons so far
+        float speed;       // the slider's value
+    };
+    const Step steps[] = {
+        {"up", "top", 0, 5},
+        {"down", "mid", 0, 5},
+        {"down", "back", 0, 5},
+        {"left", "mid", 0, 5},
+        {"left", "speed", 0, 5},
+        {"left", "speed", 0, 4.5f},
+        {"right", "speed", 0, 5},
+        {"return", "speed", 0, 5},  // Return on a slider clicks nothing
+        {"up", "top", 0, 5},
+        {"return", "top", 1, 5},
+        {"down", "mid", 1, 5},
+        {"keypad enter", "mid", 2, 5},
+        // Keys the game reads itself act on no widget ("escape" reaches cancel() through the
+        // screen's own script).
+        {"e", "mid", 2, 5},
+        {"escape", "mid", 2, 5},
+        {"w", "mid", 2, 5},
+    };
+    for (const Step& s : steps) {
+        key(s.key);
+        EXPECT_EQ(focused(), s.then) << s.key;
+        EXPECT_EQ(taps(), s.taps) << s.key;
+        EXPECT_FLOAT_EQ(speed.value(), s.speed) << s.key;
+    }
+    EXPECT_TRUE(ui->focusShown());
+    EXPECT_EQ(counter().others, 0) << "no key clicked the cancel button";
+    // A mouse press puts the outline away (its click lands as ever); the next key brings it.
+    const vec2 at = centreOf("top");
+    frame([&](Input& in) {
+        in.mouseMove(at);
+        in.mouseButton(0, true);
+    });
+    frame([](Input& in) { in.mouseButton(0, false); });
+    EXPECT_FALSE(ui->focusShown());
+    EXPECT_EQ(taps(), 3);
+    key("up");
+    EXPECT_TRUE(ui->focusShown());
+}
+
+TEST_F(KeyFocus, InPlayTheArrowsAndReturnAreTheGamesOnly) {
+    obj("canvas").getComponent<FocusGroup>()->setEnabled(false);
+    frame();
+    for (const char* k : {"up", "down", "left", "right", "return", "keypad enter"}) key(k);
+    EXPECT_EQ(focused(), "(none)");
+    EXPECT_EQ(taps(), 0);
+    EXPECT_FALSE(ui->focusShown()) << "keys in play never show an outline later";
+    EXPECT_FLOAT_EQ(get<Slider>("speed").value(), 5);
 }
 
 using FocusLayout = test::UiTest;
