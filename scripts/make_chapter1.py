@@ -13,7 +13,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scene_builder import SceneBuilder  # noqa: E402
+from scene_builder import SCALED_HAND, SMALL_HAND, SceneBuilder  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "content", "scenes", "chapter1.json")
@@ -345,7 +345,10 @@ ITEM_PARENT = {"carKey": "shedChest/drawer"}
 # at the scale its drops give it. Sizes below are in metres as they lie.
 HAND_SCALE = 0.1
 ITEM_SCALE = {"canister": 1 * HAND_SCALE, "crowbar": 2 * HAND_SCALE}
-ITEM_HAND = {"canister": "handScaled", "crowbar": "handScaled"}
+# The keys and the bolt are small enough to hide in the fist at the player's own hand point:
+# they are held a little higher, above the fist.
+ITEM_HAND = {"canister": "handScaled", "crowbar": "handScaled", "doorKey": "handSmall", "bolt": "handSmall",
+             "carKey": "handSmall"}
 # Each member's references to the rest of its chapter group, by its own field names.
 GROUP = {
     "podborKey": {"bolt": "bolt", "stone": "stone", "electro": "electro", "Canistra": "canister",
@@ -388,7 +391,8 @@ GLINTS = {
     "stone": ("sphere", (0.06, 0.09, 0.02), (0.08, 0.04, 0.07)),
     "carKey": ("box", (0, 0.016, -0.05), (0.03, 0.004, 0.03)),
 }
-B.scaled_hand("handScaled", "player/camera", HAND_SCALE)
+B.hand_point("handScaled", "player/camera", SCALED_HAND, HAND_SCALE)
+B.hand_point("handSmall", "player/camera", SMALL_HAND)
 for iid, (ctype, sprite, pos, size, material, (btns, slot)) in ITEMS.items():
     sc = ITEM_SCALE.get(iid, 1.0)
     comp = {"type": ctype, "player": "#" + ITEM_HAND.get(iid, "player/hand"), "take": f"#{btns}/take{slot}:Image",

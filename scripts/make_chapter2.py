@@ -18,7 +18,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scene_builder import SceneBuilder  # noqa: E402
+from scene_builder import SCALED_HAND, SMALL_HAND, SceneBuilder  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "content", "scenes", "chapter2.json")
@@ -311,12 +311,15 @@ ITEMS = {
     "shears": ("podborSecator", "shears", "well/bucket", [0, 0.25, 0], [0.08, 0.04, 0.3], 1.5, True),
     # Tied under the sack; it drops with it (kinematic until taken).
     "key2": ("podborKey2", "key", "sack", [0, -0.7, 0], [0.08, 0.03, 0.22], 2.2, True),
-    "shovel": ("podborLopata", "shovel", None, [SHED_X - 1.2, 0.16, SHED_Z - 0.6], [0.12, 0.1, 1.4], 3.0, False),
+    "shovel": ("podborLopata", "shovel", None, [SHED_X - 1.2, 0.16, SHED_Z - 0.6], [0.28, 0.1, 1.43], 3.0, False),
     "canister": ("podborCanistra2", "canister", None, [CELLAR[0] + 0.6, 0.3, CELLAR[1] + 0.4], [0.35, 0.45, 0.2],
                  3.0, False),
 }
+# The key is small enough to hide in the fist at the player's own hand point: it is held a
+# little higher, above the fist.
+ITEM_HAND = {"shovel": "handScaled", "canister": "handScaled", "key2": "handSmall"}
 # The shovel is held part way up its shaft (see its model): its body's box is off its origin.
-COLLIDER_CENTRE = {"shovel": [0, 0, 0.17]}
+COLLIDER_CENTRE = {"shovel": [0, 0, 0.25]}
 GROUP = {
     "podborKran": {"lopata": "shovel", "Secator": "shears", "key": "key2", "Canistra": "canister"},
     "podborSecator": {"lopata": "shovel", "Kran": "crank", "key": "key2", "Canistra": "canister"},
@@ -334,13 +337,13 @@ MODELS = {  # (primitive, position, scale, material, rotation) in the item's own
                ("box", (-0.03, 0, -0.14), (0.03, 0.03, 0.14), "itemRed", [0, 10, 0])],
     "key2": [("cylinder", (0, 0, -0.08), (0.07, 0.02, 0.07), "itemYellow"),
              ("box", (0, 0, 0.03), (0.025, 0.02, 0.16), "itemYellow"), ("box", (0.02, 0, 0.09), (0.03, 0.02, 0.025), "itemYellow")],
-    # A 1.3 m shaft with a grip across its end, and a blade on a metal socket. It is held
-    # part way up the shaft, so that in the hand the blade stands up beside the view, its face
-    # to the player; the moon seldom lights that face, so the blade's steel is unlit.
-    "shovel": [("cylinder", (0, 0, 0.04), (0.05, 0.6, 0.05), "wood", [90, 0, 0]),
+    # A 1.4 m shovel: a shaft with a grip across its end, and a blade on a metal socket. It is
+    # held part way up the shaft, so that in the hand the blade stands up beside the view, its
+    # face to the player; the moon seldom lights that face, so the blade's steel is unlit.
+    "shovel": [("cylinder", (0, 0, 0.075), (0.05, 1.05, 0.05), "wood", [90, 0, 0]),
                ("box", (0, 0, 0.8), (0.28, 0.04, 0.32), "shovelBlade"),
                ("cylinder", (0, 0, 0.6), (0.07, 0.08, 0.07), "metal", [90, 0, 0]),
-               ("box", (0, 0, -0.62), (0.16, 0.04, 0.04), "wood")],
+               ("box", (0, 0, -0.45), (0.16, 0.04, 0.04), "wood")],
     "canister": [("box", (0, 0, 0), (0.35, 0.45, 0.2), "itemRed"), ("cylinder", (0.1, 0.27, 0), (0.06, 0.05, 0.06), "black"),
                  ("box", (-0.05, 0.25, 0), (0.16, 0.04, 0.04), "black")],
 }
@@ -353,12 +356,13 @@ GLINTS = {
     "shovel": ("box", (0, 0, 0.95), (0.22, 0.05, 0.03), "itemGlint"),  # the blade's edge, on both faces
     "canister": ("box", (0, 0.05, -0.101), (0.3, 0.05, 0.004), "itemGlint"),
 }
-B.scaled_hand("handScaled", "player/camera", HAND_SCALE)
+B.hand_point("handScaled", "player/camera", SCALED_HAND, HAND_SCALE)
+B.hand_point("handSmall", "player/camera", SMALL_HAND)
 for iid, (ctype, sprite, parent, pos, size, radius, kinematic) in ITEMS.items():
     slot, sc = SLOTS[iid], ITEM_SCALE.get(iid, 1)
-    comp = {"type": ctype, "player": "#handScaled" if iid in ITEM_SCALE else "#player/hand",
-            "take": f"#itemBtns/take{slot}:Image", "drop": f"#itemBtns/drop{slot}:Image", "dropAudio": "asset:clip/drop", "zanyato": "#player/busyHint",
-            "e": f"#itemBtns/e{slot}:Text"}
+    comp = {"type": ctype, "player": "#" + ITEM_HAND.get(iid, "player/hand"),
+            "take": f"#itemBtns/take{slot}:Image", "drop": f"#itemBtns/drop{slot}:Image",
+            "dropAudio": "asset:clip/drop", "zanyato": "#player/busyHint", "e": f"#itemBtns/e{slot}:Text"}
     for field, other in GROUP[ctype].items():
         comp[field] = "#" + other
     body = {"type": "Rigidbody", "mass": 1, "collisionDetection": "continuous"}

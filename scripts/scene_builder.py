@@ -13,6 +13,13 @@ PREFABS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "conten
 import math
 
 
+# Places on the view of the hand points beside the player's own (see hand_point): the scaled
+# one a little nearer; the one for the small carried items (keys, a bolt) above the fist at
+# the player's own hand point, where they would hide.
+SCALED_HAND = (0.28, -0.3, 0.95)
+SMALL_HAND = (0.25, -0.2, 0.9)
+
+
 class SceneBuilder:
     def __init__(self, digits=3):
         self.objects = []
@@ -116,13 +123,13 @@ class SceneBuilder:
         return self.obj(id, parent=parent, pos=list(pos), rot=rot, scale=list(scale),
                         components=[self.mesh(kind, material)])
 
-    def scaled_hand(self, id, camera, scale, pos=(0.28, -0.3, 0.95)):
-        """A second hand point on the view, scaled down, for the items whose take and drop set
-        their local scale (a take sets it while the item is detached, a drop while it is still
-        under the hand point): under it such an item lies at drop scale x this scale and shows
-        in the hand at its take scale, so one model can read well both on the ground and in the
-        hand. The default place is a little nearer than the player's own hand point."""
-        return self.obj(id, parent=camera, pos=list(pos), scale=[scale] * 3)
+    def hand_point(self, id, camera, pos, scale=1):
+        """Another hand point on the view, beside the player's own. A scaled one serves the
+        items whose take and drop set their local scale (a take sets it while the item is
+        detached, a drop while it is still under the hand point): under it such an item lies at
+        drop scale x this scale and shows in the hand at its take scale, so one model can read
+        well both on the ground and in the hand."""
+        return self.obj(id, parent=camera, pos=list(pos), scale=[scale] * 3 if scale != 1 else None)
 
     def item_visuals(self, id, parts, scale=1.0):
         """An item's visible parts, given as (primitive, position, size, material[, rotation])

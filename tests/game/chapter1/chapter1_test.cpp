@@ -32,6 +32,7 @@
 #include "game/install.h"
 #include "game/items/CarriedItem.h"
 #include "game/threats/Ai_Sirenna.h"
+#include "tests/support/held_item.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,14 @@ TEST(Chapter1Scene, ItemsHaveTheirSolidColliderFirstAndATriggerVolume) {
     for (std::size_t i = 0; i < where.size(); ++i)
         for (std::size_t j = i + 1; j < where.size(); ++j)
             EXPECT_GT(glm::distance(where[i], where[j]), 7.0f) << items[i] << " / " << items[j];
+}
+
+// Each item's model, scale and hand point let it show in the hand, large enough to make out.
+TEST(Chapter1Scene, EveryItemShowsInTheHand) {
+    auto e = chapterOne(true);
+    testsupport::pastTheOpening(*e);
+    testsupport::expectEveryItemShowsInTheHand(
+        *e, {"doorKey", "carKey", "bolt", "canister", "electro", "crowbar", "stone"});
 }
 
 TEST(Chapter1Scene, MonsterIsFairAndPatrolsOnTheNavigationMesh) {

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 #include "tests/support/chapter_engine.h"
+#include "tests/support/held_item.h"
 #include "tests/support/run_game.h"
 
 #include <algorithm>
@@ -111,6 +112,14 @@ TEST(Chapter2Scene, EachObstacleYieldsToItsItemAndTheLeverEndsTheChapter) {
     EXPECT_GT(door->opendoor.y, 1.0f);
     EXPECT_LT(door->defaultdoor.y, 359.0f);
     EXPECT_NEAR(door->defaultdoor.y - door->opendoor.y, door->Gradus, 0.01f);
+}
+
+// The shovel and the canister once showed in the hand at 1/25 and 1/20 of their size.
+TEST(Chapter2Scene, EveryItemShowsInTheHand) {
+    auto e = chapterTwo();
+    testsupport::pastTheOpening(*e);
+    testsupport::expectEveryItemShowsInTheHand(*e,
+                                               {"crank", "shears", "key2", "shovel", "canister"});
 }
 
 TEST(Chapter2Scene, ItemsLieApartWithTheirSolidColliderFirst) {
