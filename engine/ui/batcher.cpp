@@ -396,18 +396,23 @@ void mergeKeeps(ScreenTint& t, Box* boxes, int& count) {
     std::copy(boxes, boxes + count, t.keep);
 }
 
-// Which vertices from `i` make one item (a quad as isQuad, else a triangle) and every pixel it
-// may cover.
+// The corners of an item's vertices, in pixels.
+struct Extent {
+    float x0, y0, x1, y1;
+};
+
+// Which vertices from `i` make one item (a quad as isQuad, else a triangle), their extent and
+// every pixel the item may cover.
 std::size_t itemAt(const std::vector<UiVertex>& verts, std::size_t i, int width, int height,
-                   Box& reach) {
+                   Box& reach, Extent& e) {
     const std::size_t count = isQuad(verts, i) ? 6 : std::min<std::size_t>(3, verts.size() - i);
-    float x0 = verts[i].x, x1 = x0, y0 = verts[i].y, y1 = y0;
+    e = {verts[i].x, verts[i].y, verts[i].x, verts[i].y};
     for (std::size_t k = i; k < i + count; ++k) {
-        x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
-        y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
+        e.x0 = std::min(e.x0, verts[k].x), e.x1 = std::max(e.x1, verts[k].x);
+        e.y0 = std::min(e.y0, verts[k].y), e.y1 = std::max(e.y1, verts[k].y);
     }
-    reachSpan(x0, x1, width, reach.x0, reach.x1);
-    reachSpan(y0, y1, height, reach.y0, reach.y1);
+    reachSpan(e.x0, e.x1, width, reach.x0, reach.x1);
+    reachSpan(e.y0, e.y1, height, reach.y0, reach.y1);
     return count;
 }
 
@@ -426,17 +431,13 @@ void UiTintPlanner::plan(const std::vector<UiVertex>& verts, int width, int heig
     std::size_t lastTaken = 0;
     for (std::size_t i = 0; i < verts.size();) {
         Box reach, exact;
-        const std::size_t count = itemAt(verts, i, width, height, reach);
+        Extent e;
+        const std::size_t count = itemAt(verts, i, width, height, reach, e);
         const bool quad = count == 6;
-        float x0 = verts[i].x, x1 = x0, y0 = verts[i].y, y1 = y0;
-        for (std::size_t k = i; k < i + count; ++k) {
-            x0 = std::min(x0, verts[k].x), x1 = std::max(x1, verts[k].x);
-            y0 = std::min(y0, verts[k].y), y1 = std::max(y1, verts[k].y);
-        }
         if (quad && taken < ScreenTint::kMaxRects &&
             static_cast<int>(verts[i].mode) == UiBatcher::kPlain &&
-            pixelSpan(x0, x1, width, exact.x0, exact.x1) &&
-            pixelSpan(y0, y1, height, exact.y0, exact.y1) && area(exact) >= minArea) {
+            pixelSpan(e.x0, e.x1, width, exact.x0, exact.x1) &&
+            pixelSpan(e.y0, e.y1, height, exact.y0, exact.y1) && area(exact) >= minArea) {
             ScreenTint::Rect& r = tint.rect[taken];
             r.box = exact;
             std::copy(verts[i].rgba, verts[i].rgba + 4, r.rgba);
@@ -521,7 +522,8 @@ void UiRunOrder::order(const std::vector<UiVertex>& verts, int width, int height
     runs_.clear();
     for (std::size_t i = 0; i < verts.size();) {
         Box reach;
-        const std::size_t count = itemAt(verts, i, width, height, reach);
+        Extent extent;
+        const std::size_t count = itemAt(verts, i, width, height, reach, extent);
         const int mode = static_cast<int>(verts[i].mode);
         // After the last run holding something it overlaps: in the first run of its mode from
         // there on, else in a new one at the end.
