@@ -292,11 +292,12 @@ int runGame(const Options& given, const fs::path& exeDir) {
     }
 
     // The fonts are looked for and the first scene read while the window and its context
-    // are made (the index is read again below, where a fault in it is told).
+    // are made (a fault in the scene index is told below, where the window can show it).
     if (auto* ui = engine.system<UiSystem>(); ui && wantsPicture && !o.bakePrograms)
         ui->findFontsAhead();
-    if (std::string indexErr; !o.bakePrograms && engine.loadSceneIndex(indexErr))
-        engine.prefetchScene(o.scene);
+    std::string indexErr;
+    const bool indexRead = !o.bakePrograms && engine.loadSceneIndex(indexErr);
+    if (indexRead) engine.prefetchScene(o.scene);
     if (wantsPicture) {
         WindowConfig wc;
         wc.offscreen = o.headless;
@@ -374,9 +375,9 @@ int runGame(const Options& given, const fs::path& exeDir) {
     }
 
     std::string err;
-    if (!engine.loadSceneIndex(err)) {
-        engine.log().error(err);
-        showDialog(err, !o.headless);
+    if (!indexRead) {
+        engine.log().error(indexErr);
+        showDialog(indexErr, !o.headless);
         if (!o.report.empty()) writeReport(engine, o.report);
         return kExitSceneFailed;
     }
