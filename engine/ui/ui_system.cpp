@@ -762,8 +762,15 @@ void UiSystem::navigate() {
     };
     // A group that comes up, or a focused widget that goes, puts the focus on the group's
     // first (else its first reachable widget); a group that had the pad before a panel came
-    // over it gets back the widget it had focused (the button that opened the panel).
-    if (group && groupCame_ && gone_.first && gone_.second && gone_.first != group)
+    // over it gets back the widget it had focused (the button that opened the panel). A group
+    // that goes as the one it stood in for comes back was closed, not stood in for: it is not
+    // remembered, and opens afresh next time.
+    const auto remembered = [&](const FocusGroup* g) {
+        return std::any_of(lastFocus_.begin(), lastFocus_.end(),
+                           [g](const auto& f) { return f.first == g; });
+    };
+    if (group && groupCame_ && gone_.first && gone_.second && gone_.first != group &&
+        !remembered(group))
         lastFocus_.emplace_back(gone_);
     gone_ = {nullptr, nullptr};
     groupCame_ = false;

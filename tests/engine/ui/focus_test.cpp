@@ -133,6 +133,18 @@ TEST_F(Focus, AGroupThatStandsInGivesTheFocusBackOnReturn) {
     obj("dialog").setActive(true);
     frame();
     EXPECT_EQ(focused(), "yes");
+    press(PadButton::DpadRight);
+    ASSERT_EQ(focused(), "no");
+    obj("dialog").setActive(false);
+    menu->setEnabled(true);
+    frame();
+    EXPECT_EQ(focused(), "top");
+    // The stand-in closed back to the group it stood in for: opened again, it starts afresh
+    // (the pause's settings panel opened a second time starts on its slider, not on Back).
+    menu->setEnabled(false);
+    obj("dialog").setActive(true);
+    frame();
+    EXPECT_EQ(focused(), "yes");
     obj("dialog").setActive(false);
     menu->setEnabled(true);
     frame();
