@@ -184,12 +184,13 @@ class SceneBuilder:
 
     def pine(self, tid, x, z, rng, parent="world"):
         """A pine from primitives: a trunk with a collider and three cones of crown. Its
-        height, girth, heading and crown sizes are drawn from rng, in that order."""
+        height, girth, heading and crown sizes are drawn from rng, in that order. The trunk
+        is an open tube: its foot stands in the ground and its top inside the second cone."""
         h = rng.uniform(7, 12)
         r = rng.uniform(0.25, 0.4)
         self.obj(tid, parent=parent, pos=[x, 0, z], rot=[0, rng.uniform(0, 360), 0])
         self.obj(tid + "_trunk", parent=tid, pos=[0, h * 0.3, 0], scale=[r * 2, h * 0.6, r * 2],
-                 components=[self.mesh("cylinder", "bark"),
+                 components=[self.mesh("tube", "bark"),
                              {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
         for k in range(3):
             s = (3.2 - k * 0.8) * rng.uniform(0.9, 1.2)
@@ -234,8 +235,14 @@ class SceneBuilder:
         return {"map1": f"#{id}Open:Image", "map2": f"#{id}Close:Image", "map": f"#{id}/camera"}
 
     def map_rect(self, id, map_id, x, z, sx, sz, material, yaw=0, layer=1, kind="box"):
-        """A flat shape of the map at the level's (x, z); higher layers draw over lower."""
+        """A flat shape of the map at the level's (x, z); higher layers draw over lower. The
+        map's camera looks straight down on it, so a round one is only the top of its
+        cylinder (a disc)."""
         self.map_shapes.append((id, x, z, sx, sz, material, yaw, layer, kind))
+        if kind == "cylinder":
+            return self.obj(id, parent=map_id + "/board", pos=[x, layer * 0.2 + 0.05, z],
+                            rot=[0, yaw, 0] if yaw else None, scale=[sx, 0.1, sz],
+                            components=[self.mesh("disc", material)])
         return self.obj(id, parent=map_id + "/board", pos=[x, layer * 0.2, z], rot=[0, yaw, 0] if yaw else None,
                         scale=[sx, 0.1, sz], components=[self.mesh(kind, material)])
 

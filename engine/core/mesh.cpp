@@ -67,21 +67,22 @@ class Builder {
     }
     // A ring of latitude rows (a lathe): profile points (radius, y) with their normals'
     // (radial, y) parts, from bottom to top; u wraps around, v follows the profile.
-    void lathe(const std::vector<vec2>& profile, const std::vector<vec2>& normals) {
+    void lathe(const std::vector<vec2>& profile, const std::vector<vec2>& normals,
+               int segments = kSegments) {
         const auto base = static_cast<std::uint32_t>(m_.positions.size());
         const int rows = static_cast<int>(profile.size());
         for (int r = 0; r < rows; ++r)
-            for (int i = 0; i <= kSegments; ++i) {
-                const float a = 2 * kPi * static_cast<float>(i) / kSegments;
+            for (int i = 0; i <= segments; ++i) {
+                const float a = 2 * kPi * static_cast<float>(i) / segments;
                 const float c = std::cos(a), s = std::sin(a);
                 const vec3 p(c * profile[r].x, profile[r].y, s * profile[r].x);
                 const vec3 n(c * normals[r].x, normals[r].y, s * normals[r].x);
                 vertex(p, n,
-                       {static_cast<float>(i) / kSegments, static_cast<float>(r) / (rows - 1)});
+                       {static_cast<float>(i) / segments, static_cast<float>(r) / (rows - 1)});
             }
-        const int stride = kSegments + 1;
+        const int stride = segments + 1;
         for (int r = 0; r + 1 < rows; ++r)
-            for (int i = 0; i < kSegments; ++i) {
+            for (int i = 0; i < segments; ++i) {
                 const auto a = base + static_cast<std::uint32_t>(r * stride + i);
                 const auto b = a + 1, c = a + static_cast<std::uint32_t>(stride), d = c + 1;
                 const vec3 out = m_.normals[a] + m_.normals[d];
@@ -120,10 +121,18 @@ void makeWedge(Builder& b) {
     }
 }
 
-void makeCylinder(Builder& b) {
+void makeTube(Builder& b) {
     b.lathe({{0.5f, -0.5f}, {0.5f, 0.5f}}, {{1, 0}, {1, 0}});
+}
+
+void makeCylinder(Builder& b) {
+    makeTube(b);
     b.disc(0.5f, 0.5f, 1);
     b.disc(-0.5f, 0.5f, -1);
+}
+
+void makeDisc(Builder& b) {
+    b.disc(0, 0.5f, 1);
 }
 
 void makeCone(Builder& b) {
@@ -151,6 +160,13 @@ void makeSphere(Builder& b) {
     b.lathe(prof, norm);
 }
 
+// For what never covers more than a few pixels (a fly): an eighth of the triangles.
+void makeSphereLow(Builder& b) {
+    std::vector<vec2> prof, norm;
+    sphereRows(0.5f, 0, 0, kPi, 4, prof, norm);
+    b.lathe(prof, norm, 8);
+}
+
 void makeCapsule(Builder& b) {
     std::vector<vec2> prof, norm;
     sphereRows(0.25f, -0.25f, 0, kPi / 2, 4, prof, norm);
@@ -168,9 +184,11 @@ void makePlane(Builder& b) {
 std::shared_ptr<Mesh> makePrimitiveMesh(std::string_view name) {
     using Make = void (*)(Builder&);
     static constexpr std::pair<std::string_view, Make> kPrimitives[] = {
-        {"box", makeBox},     {"plane", makePlane},   {"cylinder", makeCylinder},
-        {"cone", makeCone},   {"sphere", makeSphere}, {"capsule", makeCapsule},
-        {"wedge", makeWedge},
+        {"box", makeBox},           {"plane", makePlane},
+        {"cylinder", makeCylinder}, {"cone", makeCone},
+        {"sphere", makeSphere},     {"capsule", makeCapsule},
+        {"wedge", makeWedge},       {"disc", makeDisc},
+        {"tube", makeTube},         {"sphereLow", makeSphereLow},
     };
     for (const auto& [n, make] : kPrimitives)
         if (n == name) {

@@ -15,9 +15,13 @@ namespace nw {
 // Primitives, each centred at the origin and fitting the unit cube [-0.5, 0.5]^3:
 // "box", "plane" (1 x 1 in XZ at y = 0, facing +Y), "cylinder" and "cone" (diameter 1,
 // height 1, along Y), "sphere" (diameter 1), "capsule" (diameter 0.5, height 1, along Y),
-// "wedge" (a ramp rising toward +Z). Composite models are built from primitives in prefabs.
+// "wedge" (a ramp rising toward +Z). Lighter ones for what shows only a part or a few pixels:
+// "disc" (the cylinder's top face, at y = 0), "tube" (the cylinder's side, open at both
+// ends: a trunk whose ends are in the ground and the crown), "sphereLow" (8 segments round
+// and 4 rows, 48 triangles instead of 288: flies). Composite models are built from
+// primitives in prefabs.
 class Mesh : public Asset {
-public:
+  public:
     static constexpr const char* kKind = "mesh";
 
     std::vector<vec3> positions;

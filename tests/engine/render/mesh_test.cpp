@@ -46,7 +46,7 @@ TEST_P(PrimitiveMesh, FacesPointOutwardAndAgreeWithTheirNormals) {
     vec3 inside(0);
     for (const vec3& p : mesh->positions) inside += p;
     inside /= static_cast<float>(mesh->positions.size());
-    const bool flat = std::string(GetParam()) == "plane";
+    const bool flat = std::string(GetParam()) == "plane" || std::string(GetParam()) == "disc";
     for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
         const std::uint32_t a = mesh->indices[t], b = mesh->indices[t + 1],
                             c = mesh->indices[t + 2];
@@ -64,7 +64,8 @@ TEST_P(PrimitiveMesh, FacesPointOutwardAndAgreeWithTheirNormals) {
 }
 
 TEST_P(PrimitiveMesh, SolidsAreClosed) {
-    if (std::string(GetParam()) == "plane") GTEST_SKIP() << "the plane is a single face";
+    for (const char* open : {"plane", "disc", "tube"})
+        if (std::string(GetParam()) == open) GTEST_SKIP() << "an open surface";
     const auto mesh = makePrimitiveMesh(GetParam());
     ASSERT_TRUE(mesh);
     // Closed and consistently wound: every directed edge is matched by exactly one edge
@@ -85,7 +86,7 @@ TEST_P(PrimitiveMesh, SolidsAreClosed) {
 
 INSTANTIATE_TEST_SUITE_P(All, PrimitiveMesh,
                          ::testing::Values("box", "plane", "cylinder", "cone", "sphere", "capsule",
-                                           "wedge"));
+                                           "wedge", "disc", "tube", "sphereLow"));
 
 TEST(PrimitiveMeshNames, ShapesHaveTheirDocumentedSizes) {
     struct Case {
@@ -99,6 +100,9 @@ TEST(PrimitiveMeshNames, ShapesHaveTheirDocumentedSizes) {
         {"sphere", vec3(-0.5f), vec3(0.5f)},
         {"capsule", {-0.25f, -0.5f, -0.25f}, {0.25f, 0.5f, 0.25f}},
         {"wedge", vec3(-0.5f), vec3(0.5f)},
+        {"disc", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
+        {"tube", vec3(-0.5f), vec3(0.5f)},
+        {"sphereLow", vec3(-0.5f), vec3(0.5f)},
     };
     for (const Case& c : cases) {
         const auto m = makePrimitiveMesh(c.name);
@@ -115,8 +119,38 @@ TEST(PrimitiveMeshNames, ShapesHaveTheirDocumentedSizes) {
             EXPECT_GT(p.z, 0.4f);
         }
     EXPECT_EQ(makePrimitiveMesh("teapot"), nullptr);
+    EXPECT_LE(makePrimitiveMesh("sphereLow")->triangleCount() * 6,
+              makePrimitiveMesh("sphere")->triangleCount());
     const Mesh empty;
     EXPECT_EQ(empty.boundsMin(), vec3(0));
+}
+
+// The map draws a round shape as a disc and the trees stand on tubes where they were cylinders:
+// each must be exactly the cylinder's own faces (the disc its top moved down by half), or the
+// picture changes.
+TEST(PrimitiveMeshNames, DiscAndTubeAreTheCylindersFaces) {
+    const auto cyl = makePrimitiveMesh("cylinder");
+    using Corner = std::tuple<std::tuple<int, int, int>, std::tuple<int, int, int>, int, int>;
+    std::map<std::tuple<Corner, Corner, Corner>, int> faces;
+    const auto corner = [](const Mesh& m, std::uint32_t i, vec3 shift) {
+        return Corner{weld(m.positions[i] + shift), weld(m.normals[i]),
+                      static_cast<int>(std::lround(m.uvs[i].x * 1e4f)),
+                      static_cast<int>(std::lround(m.uvs[i].y * 1e4f))};
+    };
+    const auto faceAt = [&](const Mesh& m, std::size_t t, vec3 shift) {
+        return std::tuple{corner(m, m.indices[t], shift), corner(m, m.indices[t + 1], shift),
+                          corner(m, m.indices[t + 2], shift)};
+    };
+    for (std::size_t t = 0; t < cyl->indices.size(); t += 3) ++faces[faceAt(*cyl, t, vec3(0))];
+    for (const auto& [name, shift] : {std::pair{"disc", vec3(0, 0.5f, 0)}, {"tube", vec3(0)}}) {
+        const auto m = makePrimitiveMesh(name);
+        ASSERT_TRUE(m) << name;
+        for (std::size_t t = 0; t < m->indices.size(); t += 3)
+            EXPECT_TRUE(faces.count(faceAt(*m, t, shift))) << name << " triangle " << t / 3;
+    }
+    EXPECT_EQ(makePrimitiveMesh("disc")->triangleCount() +
+                  makePrimitiveMesh("tube")->triangleCount() + 16,
+              cyl->triangleCount());  // and the bottom, which nobody sees on a map or a trunk
 }
 
 }  // namespace
