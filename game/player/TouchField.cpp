@@ -1,5 +1,7 @@
 #include "game/player/TouchField.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 
 namespace nw {
@@ -24,11 +26,14 @@ void TouchField::update() {
         return;
     }
     const Input& in = engine().input();
-    // A pointer id that is no index into this frame's touch list (the mouse is -1) follows
-    // the mouse.
-    const vec2 p = PointerId >= 0 && PointerId < in.touchCount()
-                       ? in.touches()[static_cast<std::size_t>(PointerId)].position
-                       : in.mousePosition();
+    // The press's own finger is followed, found by its id: the list holds the fingers in the
+    // order they came down, so a place in it belongs to another finger once one before it
+    // lifts (the view jumped, or turned with the joystick's thumb). A pointer that is no
+    // current finger (the mouse is -1) follows the mouse.
+    const auto& touches = in.touches();
+    const auto own = std::find_if(touches.begin(), touches.end(),
+                                  [this](const Touch& t) { return t.fingerId == PointerId; });
+    const vec2 p = PointerId >= 0 && own != touches.end() ? own->position : in.mousePosition();
     TouchDist = p - PointerOld;
     PointerOld = p;
 }

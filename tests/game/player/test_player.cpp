@@ -266,6 +266,44 @@ TEST(TouchField, FollowsItsTouchOrElseTheMouse) {
     EXPECT_EQ(p.look.TouchDist, vec2(0, 0));
 }
 
+// Two thumbs on a phone: one on the joystick, one looking. The look follows its own finger
+// however the other comes and goes (the touch list's order is the order the fingers came in,
+// not their ids).
+TEST(TouchField, FollowsItsOwnFingerWhileAnotherComesAndGoes) {
+    PlayerLevel p;
+    auto step = [&](auto&& feed) {
+        p.e.input().beginFrame();
+        feed(p.e.input());
+        p.e.frame(p.dt);
+    };
+    // The joystick's thumb first (finger 0), then the look (finger 1); the joystick's lifts.
+    step([](Input& in) {
+        in.touchEvent(0, TouchPhase::Began, {200, 200});
+        in.touchEvent(1, TouchPhase::Began, {1500, 400});
+    });
+    p.look.onPointerDown({1, {1500, 400}});
+    step([](Input& in) { in.touchEvent(0, TouchPhase::Ended, {200, 200}); });
+    step([](Input& in) { in.touchEvent(1, TouchPhase::Moved, {1510, 410}); });
+    EXPECT_EQ(p.look.TouchDist, vec2(10, 10));
+    p.look.onPointerUp({1, {1510, 410}});
+    step([](Input& in) { in.touchEvent(1, TouchPhase::Ended, {1510, 410}); });
+
+    // The look first (finger 0), then the joystick (finger 1); the look lifts and comes back
+    // as finger 0, now second in the list: it is still the look's own finger that turns it.
+    step([](Input& in) {
+        in.touchEvent(0, TouchPhase::Began, {1500, 400});
+        in.touchEvent(1, TouchPhase::Began, {200, 200});
+    });
+    step([](Input& in) { in.touchEvent(0, TouchPhase::Ended, {1500, 400}); });
+    step([](Input& in) { in.touchEvent(0, TouchPhase::Began, {1400, 500}); });
+    p.look.onPointerDown({0, {1400, 500}});
+    step([](Input& in) {
+        in.touchEvent(1, TouchPhase::Moved, {260, 150});
+        in.touchEvent(0, TouchPhase::Moved, {1395, 505});
+    });
+    EXPECT_EQ(p.look.TouchDist, vec2(-5, 5));
+}
+
 TEST(FPScontroller, AmbientCrunchDrawsAt50And130Seconds) {
     PlayerLevel p("", 0.1f);
     p.fp.RandomHrust = -1;
