@@ -491,8 +491,9 @@ for k, (x, z, sx, sz) in enumerate(SAFE):
 for i in range(12):
     x, z = -44 + (i % 4) * 5.5, -44 + (i // 4) * 6
     obj(f"apple{i}", parent="world", pos=[x, 0, z])
+    # The trunk's foot stands in the ground and its top inside the crown: an open tube.
     obj(f"apple{i}_trunk", parent=f"apple{i}", pos=[0, 1.1, 0], scale=[0.35, 2.2, 0.35],
-        components=[mesh("cylinder", "bark"), {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
+        components=[mesh("tube", "bark"), {"type": "CapsuleCollider", "radius": 0.5, "height": 1}])
     obj(f"apple{i}_crown", parent=f"apple{i}", pos=[0, 2.9, 0], scale=[2.8, 2.0, 2.8], components=[mesh("sphere", "leaves")])
 
 # --- Walkthrough markers: where the route turns before throwing a tool away ---------------
@@ -537,7 +538,7 @@ for k in range(14):
     h = rng.uniform(8, 12)
     obj(f"farTree{k}", parent="world", pos=[x, 0, z])
     obj(f"farTree{k}_trunk", parent=f"farTree{k}", pos=[0, h * 0.3, 0], scale=[0.6, h * 0.6, 0.6],
-        components=[mesh("cylinder", "bark")])
+        components=[mesh("tube", "bark")])  # its ends in the ground and the crown, as a pine's
     obj(f"farTree{k}_crown", parent=f"farTree{k}", pos=[0, h * 0.62, 0], scale=[3.4, h * 0.55, 3.4],
         components=[mesh("cone", "leaves")])
 
