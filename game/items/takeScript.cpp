@@ -6,6 +6,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "game/player/FPScontroller.h"
+#include "game/player/use_key.h"
 
 namespace nw {
 
@@ -27,6 +28,10 @@ void takeScript::onTriggerExit(Collider& other) {
     if (!other.gameObject().compareTag("MainCamera")) return;
     if (take) take->setActive(false);
     if (TakeUI) TakeUI->setEnabled(false);
+}
+
+void takeScript::update() {
+    if (useKeyWorks(engine(), TakeUI)) takes();
 }
 
 void takeScript::takes() {

@@ -24,6 +24,7 @@ class takeScript : public Component {
     void takes();
     Sequence destroycandy();
 
+    void update() override;  // the use key takes it while its image shows
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
 };

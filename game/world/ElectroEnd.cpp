@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "game/flow/car.h"
+#include "game/player/use_key.h"
 #include "game/world/Generator.h"
 
 namespace nw {
@@ -74,6 +75,7 @@ void ElectroEnd::update() {
         setIcons(alpha);
     }
     if (alpha <= 0) ghost = false;
+    if (useKeyWorks(engine(), enableElectro)) EnableRichag();
 }
 
 void ElectroEnd::EnableRichag() {

@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/player/use_key.h"
 
 namespace nw {
 
@@ -87,6 +88,11 @@ void comod::update() {
         show(opencomod, false);
         show(closecomod, false);
     }
+    // The use key works the button that shows, as a tap would.
+    if (useKeyWorks(engine(), opencomod))
+        onClick();
+    else if (useKeyWorks(engine(), closecomod))
+        onClick2();
     // Intended: a new slide sequence starts on every frame while a slide is asked for, each
     // moving the drawer by one frame's worth; the first to end its wait sets the end state.
     if (open == kOpening) start(startopen(), "startopen");

@@ -145,6 +145,34 @@ TEST(ElectroEnd, TheWholeChainFromCanisterToBridge) {
     EXPECT_EQ(lv.get<Animator>("carObj").currentState(), "startCarTrigger");
 }
 
+// "e" (a gamepad's A) pulls the lever while its button shows, as a tap does: the chapter can
+// be finished without a touch screen or a mouse.
+TEST(ElectroEnd, TheUseKeyPullsItWhileItsButtonShows) {
+    GoalLevel lv;
+    auto pressE = [&] {
+        lv.e->input().beginFrame();
+        lv.e->input().keyEvent("e", true);
+        lv.e->frame(kDt);
+        lv.e->input().beginFrame();
+        lv.e->input().keyEvent("e", false);
+        lv.e->frame(kDt);
+    };
+    const auto ended = [&] { return lv.e->settings().hasKey("LVLComplite"); };
+    lv.moveTo("cam", kAtLever);
+    pressE();
+    EXPECT_FALSE(ended()) << "no fuel, no button";
+    lv.fuel();
+    lv.moveTo("cam", kAway);
+    lv.moveTo("cam", kAtLever);
+    ASSERT_TRUE(lv.img("leverBtn").enabled());
+    lv.e->time().timeScale = 0;
+    pressE();
+    EXPECT_FALSE(ended()) << "not behind the pause";
+    lv.e->time().timeScale = 1;
+    pressE();
+    EXPECT_EQ(lv.e->settings().getInt("LVLComplite"), 3);
+}
+
 TEST(ElectroEnd, EveryPressRepeatsAllSteps) {
     GoalLevel lv;
     lv.lever->EnableRichag();

@@ -177,6 +177,28 @@ TEST_F(Drawer, ASlideStandsStillWhileTheGameIsPaused) {
     EXPECT_LT(drawerPos().x, at.x);
 }
 
+// "e" (a gamepad's A) works the button that shows, as a tap does: a player without a touch
+// screen or a mouse can open the drawer that holds a part of the car.
+TEST_F(Drawer, TheUseKeyWorksTheButtonThatShows) {
+    L.frame({"e"});
+    EXPECT_EQ(c->open, comod::kClosed) << "no button shows from afar";
+    enter();
+    L.e.time().timeScale = 0;
+    L.frame({"e"});
+    EXPECT_EQ(c->open, comod::kClosed) << "not behind the pause";
+    L.e.time().timeScale = 1;
+    L.frame({"e"});
+    EXPECT_EQ(c->open, comod::kOpening);
+    slideFrames(comod::kOpen);
+    L.seconds(0.5f);
+    L.frame({"e"});
+    EXPECT_EQ(c->open, comod::kOpen) << "no button until the view comes back";
+    leave();
+    enter();
+    L.frame({"e"});
+    EXPECT_EQ(c->open, comod::kClosing);
+}
+
 TEST_F(Drawer, ButtonsCallTheirOperations) {
     enter();
     auto* ui = L.e.system<UiSystem>();
