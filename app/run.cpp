@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -298,6 +299,12 @@ int runGame(const Options& given, const fs::path& exeDir) {
     std::string indexErr;
     const bool indexRead = !o.bakePrograms && engine.loadSceneIndex(indexErr);
     if (indexRead) engine.prefetchScene(o.scene);
+    // Where the window waits for the GL driver to load, the first scene is loaded meanwhile
+    // (a scene makes its GL objects when it is first drawn), on a screen of the size asked
+    // for, and what it says is told after what the window says, as before; elsewhere it is
+    // loaded below, once the window is there.
+    std::optional<bool> loadedEarly;
+    std::string earlyErr;
     if (wantsPicture) {
         WindowConfig wc;
         wc.offscreen = o.headless;
@@ -310,8 +317,15 @@ int runGame(const Options& given, const fs::path& exeDir) {
             wc.width = o.width;
             wc.height = o.height;
         }
+        if (indexRead && !o.headless)
+            wc.whileDriverLoads = [&, size = vec2(wc.width, wc.height)] {
+                engine.input().setScreenSize(size);
+                engine.log().hold();
+                loadedEarly = engine.loadSceneNow(o.scene, earlyErr);
+            };
         std::string err;
         window = Window::open(wc, err);
+        engine.log().letGo();
         if (!window) {
             tellPlayer("cannot open the game's window: " + err, false);
             return kExitFailure;
@@ -381,7 +395,8 @@ int runGame(const Options& given, const fs::path& exeDir) {
         if (!o.report.empty()) writeReport(engine, o.report);
         return kExitSceneFailed;
     }
-    if (!engine.loadSceneNow(o.scene, err)) {
+    if (loadedEarly) err = earlyErr;
+    if (!(loadedEarly ? *loadedEarly : engine.loadSceneNow(o.scene, err))) {
         showDialog(err, !o.headless);
         if (!o.report.empty()) writeReport(engine, o.report);
         return kExitSceneFailed;

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/background.h"
 #include "engine/core/input.h"
+#include "engine/platform/working_set.h"
 
 namespace nw {
 
@@ -302,6 +304,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         pacedRate = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0
                         ? mode.refresh_rate
                         : 60;
+    if (eventsFirst && config.whileDriverLoads) config.whileDriverLoads();
     gDriverAhead.take();
     const int threadsAsked = askRasteriserThreads(pacedRate);
     std::unique_ptr<Window> w(new Window());  // private constructor
@@ -326,6 +329,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     gGles = w->gles_;
     if (softwareRasteriser()) {
         keepFreedMemoryForTheRasteriser();
+        if (!config.offscreen) w->mapPictureAhead();
         logRasteriserThreads(threadsAsked, pacedRate);
     } else {
         gDriverAhead.release();
@@ -334,7 +338,18 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return w;
 }
 
+// On X11 the software rasteriser draws the window's picture into a shared memory segment
+// that the X server shows, made with the context. Its pages are mapped by a helper thread
+// while the game's thread loads the scene and builds the first frame; left to the first
+// frame, the drawing threads took a page fault for each page (a thousand, half of the
+// first swap on a virtual machine). Mapping a page writes nothing, so the picture is the
+// same whichever thread gets to a page first.
+void Window::mapPictureAhead() {
+    pictureMapped_ = startBehindTheGame([] { return mapSharedSegmentsNow(); });
+}
+
 Window::~Window() {
+    if (pictureMapped_.valid()) pictureMapped_.wait();
     if (context_) {
         gGeneration = 0;
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,13 @@ struct WindowConfig {
     bool offscreen = false;          // SDL's offscreen driver: no display needed (screenshots)
     bool vsync = true;  // also chooses the rasteriser's threads: see rasteriserThreadsFor
     std::string title = "Nightwail";
+    // Work for the game's thread while the GL driver loads on a helper thread (a window on
+    // X11 with the software rasteriser, see window.cpp), where that thread would otherwise
+    // wait some tens of milliseconds: called once, after SDL's video has started and before
+    // the context is made, and only there; elsewhere open does not call it. It must need no
+    // GL context and must not load a library, look up a symbol or start a thread (each of
+    // those waits for the whole load).
+    std::function<void()> whileDriverLoads;
 };
 
 // The game's window and its OpenGL context (3.3 core; OpenGL ES 3.0 where only that is
@@ -54,6 +63,7 @@ class Window {
   private:
     Window() = default;
     int fingerIndex(std::int64_t sdlFinger, bool allocate);
+    void mapPictureAhead();
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
@@ -65,8 +75,9 @@ class Window {
     int polls_ = 0;                      // calls of pollEvents (controllers start at the second)
     int cursor_ = -1;                    // cursor shown (1) or hidden (0); -1 before the first call
     std::vector<std::int64_t> fingers_;  // SDL finger id by touch id; -1 for a free slot
-    Gamepads gamepads_;                  // not started for offscreen windows: headless runs
-                                         // stay deterministic whatever is plugged in
+    std::future<std::size_t> pictureMapped_;  // the helper mapping the window's picture
+    Gamepads gamepads_;                       // not started for offscreen windows: headless runs
+                                              // stay deterministic whatever is plugged in
 };
 
 // The GL context a Window made and still owns: a number that is new for every context, so

@@ -28,29 +28,80 @@ std::string_view nextField(std::string_view& rest, bool toEnd) {
     return field;
 }
 
+// One line of /proc/PID/maps: "start-end perms offset device inode path".
+struct MapsLine {
+    CodeRange range;
+    std::string_view perms, path;
+};
+
+// The next line of `maps` (taken off its front) into `line`; false at the end. A line with
+// no readable range comes out with an empty one.
+bool nextMapsLine(std::string_view& maps, MapsLine& line) {
+    if (maps.empty()) return false;
+    const std::size_t nl = std::min(maps.find('\n'), maps.size());
+    std::string_view rest = maps.substr(0, nl);
+    maps.remove_prefix(std::min(nl + 1, maps.size()));
+    const std::string_view range = nextField(rest, false);
+    line.perms = nextField(rest, false);
+    for (int i = 0; i < 3; ++i) nextField(rest, false);
+    line.path = nextField(rest, true);
+    const std::size_t dash = range.find('-');
+    line.range = dash == std::string_view::npos
+                     ? CodeRange{}
+                     : CodeRange{hex(range.substr(0, dash)), hex(range.substr(dash + 1))};
+    return true;
+}
+
+#if defined(__linux__)
+// The text of /proc/self/maps into `text` (its storage reused); false when it cannot be read.
+bool readOwnMaps(std::string& text) {
+    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0) return false;
+    text.clear();
+    char buf[16384];
+    for (ssize_t n; (n = ::read(maps, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(maps);
+    return true;
+}
+#endif
+
 }  // namespace
 
 void codeMappings(std::string_view maps, std::string_view library, std::vector<CodeRange>& out) {
     out.clear();
     if (library.empty()) return;
-    while (!maps.empty()) {
-        const std::size_t nl = std::min(maps.find('\n'), maps.size());
-        std::string_view rest = maps.substr(0, nl);
-        maps.remove_prefix(std::min(nl + 1, maps.size()));
-        // "start-end perms offset device inode path"
-        const std::string_view range = nextField(rest, false);
-        const std::string_view perms = nextField(rest, false);
-        for (int i = 0; i < 3; ++i) nextField(rest, false);
-        const std::string_view path = nextField(rest, true);
-        const std::size_t dash = range.find('-');
-        if (perms != "r-xp" || dash == std::string_view::npos || path.empty() ||
-            path.front() != '/')
+    for (MapsLine line; nextMapsLine(maps, line);) {
+        if (line.perms != "r-xp" || line.range.end <= line.range.start || line.path.empty() ||
+            line.path.front() != '/')
             continue;
-        const std::string_view file = path.substr(path.rfind('/') + 1);
-        if (file.substr(0, library.size()) != library) continue;
-        const CodeRange r{hex(range.substr(0, dash)), hex(range.substr(dash + 1))};
-        if (r.end > r.start) out.push_back(r);
+        const std::string_view file = line.path.substr(line.path.rfind('/') + 1);
+        if (file.substr(0, library.size()) == library) out.push_back(line.range);
     }
+}
+
+void sharedSegmentMappings(std::string_view maps, std::vector<CodeRange>& out) {
+    out.clear();
+    for (MapsLine line; nextMapsLine(maps, line);)
+        if (line.perms == "rw-s" && line.path.substr(0, 5) == "/SYSV" &&
+            line.range.end > line.range.start)
+            out.push_back(line.range);
+}
+
+std::size_t mapSharedSegmentsNow() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    std::string text;
+    std::vector<CodeRange> ranges;
+    if (!readOwnMaps(text)) return 0;
+    sharedSegmentMappings(text, ranges);
+    std::size_t kb = 0;
+    for (const CodeRange& r : ranges)
+        if (::madvise(reinterpret_cast<void*>(r.start), r.end - r.start, MADV_POPULATE_WRITE) == 0)
+            kb += (r.end - r.start) / 1024;
+    return kb;
+#else
+    return 0;
+#endif
 }
 
 bool holdsOwnPages(const std::uint64_t* entries, std::size_t count, std::size_t& resident) {
@@ -91,13 +142,7 @@ std::size_t releaseIdleCode(std::string_view library) {
     static std::string text;
     static std::vector<CodeRange> ranges;
     static std::vector<std::uint64_t> entries;
-    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (maps < 0) return 0;
-    text.clear();
-    char buf[16384];
-    for (ssize_t n; (n = ::read(maps, buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<std::size_t>(n));
-    ::close(maps);
+    if (!readOwnMaps(text)) return 0;
     codeMappings(text, library, ranges);
     if (ranges.empty()) return 0;
     const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);

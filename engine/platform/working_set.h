@@ -31,6 +31,19 @@ struct CodeRange {
 // is reused, so that a call every few seconds allocates nothing once it has grown).
 void codeMappings(std::string_view maps, std::string_view library, std::vector<CodeRange>& out);
 
+// The mappings listed in `maps` that hold a System V shared memory segment, writable: "rw-s",
+// named "/SYSV<key>". On X11 the software rasteriser's picture of the window is one (the
+// segment the X server shows it from). `out` is cleared first.
+void sharedSegmentMappings(std::string_view maps, std::vector<CodeRange>& out);
+
+// Maps every page of the process's writable System V shared segments into its page tables
+// now, as the first write to each would, without writing (MADV_POPULATE_WRITE: no byte
+// changes, so it may run while another thread draws into them). The first frame drawn into
+// a window's new picture otherwise takes a page fault for each of its pages on the drawing
+// threads, some milliseconds of the first frame on a virtual machine. Returns the kilobytes
+// mapped; 0 where the system cannot (no /proc, a kernel older than 5.14).
+std::size_t mapSharedSegmentsNow();
+
 // Of the entries of /proc/PID/pagemap for one mapping: whether the mapping holds a page of
 // its own (resident and not the file's, or swapped out), which must never be let go.
 // `resident` counts the pages present.

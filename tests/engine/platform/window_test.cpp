@@ -25,8 +25,15 @@ std::unique_ptr<Window> openOffscreen(int w, int h, std::string& err) {
 
 TEST(Window, AnOffscreenWindowHasAContextOfItsOwnAndGivesItBack) {
     std::string err;
-    auto w = openOffscreen(96, 54, err);
+    WindowConfig c;
+    c.offscreen = true;
+    c.width = 96;
+    c.height = 54;
+    bool waited = false;  // no driver loads ahead for a headless run: its order stays
+    c.whileDriverLoads = [&] { waited = true; };
+    auto w = Window::open(c, err);
     if (!w) GTEST_SKIP() << "no GL context can be made here: " << err;
+    EXPECT_FALSE(waited);
     const std::uint64_t first = glContextGeneration();
     EXPECT_NE(first, 0u);
     EXPECT_EQ(w->size(), vec2(96, 54));
@@ -147,11 +154,17 @@ TEST(Window, OnADisplayAWindowDrawsAndSoDoesTheNext) {
     if (!display || !*display) GTEST_SKIP() << "no display here";
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // the offscreen windows above asked for theirs
     constexpr int kW = 64, kH = 32;
-    const auto picture = [](std::string& err) {
+    // The work given for the wait, where there is one, is done once and before the context.
+    int calls = 0, callsWithAContext = 0;
+    const auto picture = [&](std::string& err) {
         WindowConfig c;
         c.width = kW;
         c.height = kH;
         c.vsync = false;
+        c.whileDriverLoads = [&] {
+            ++calls;
+            if (glContextGeneration() != 0) ++callsWithAContext;
+        };
         std::vector<std::uint8_t> rgba;
         auto w = Window::open(c, err);
         if (!w) return rgba;
@@ -178,6 +191,8 @@ TEST(Window, OnADisplayAWindowDrawsAndSoDoesTheNext) {
     const std::vector<std::uint8_t> next = picture(err);
     ASSERT_FALSE(next.empty()) << err;
     EXPECT_EQ(next, first);
+    EXPECT_LE(calls, 2);
+    EXPECT_EQ(callsWithAContext, 0);
 }
 
 TEST(Platform, LanguageAndDataFolderHaveUsableForms) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -36,6 +37,54 @@ TEST(WorkingSet, OnlyTheNamedLibrarysReadOnlyCodeIsACandidate) {
     EXPECT_TRUE(out.empty());
     codeMappings("garbage\n\n7f-7e r-xp 0 0 0 /x/libLLVM\n", "libLLVM", out);
     EXPECT_TRUE(out.empty());  // no range, an empty one: nothing to touch
+}
+
+TEST(WorkingSet, OnlyWritableSharedSegmentsAreMappedAhead) {
+    const std::string maps =
+        "7f0000000000-7f00003c0000 rw-s 00000000 00:01 5 /SYSV00000000 (deleted)\n"
+        "7f0001000000-7f0001100000 r--s 00000000 00:01 6 /SYSV00000000 (deleted)\n"
+        "7f0002000000-7f0002100000 rw-s 00000000 00:05 7 /dev/shm/pulse-shm-1\n"
+        "7f0003000000-7f0003100000 rw-p 00000000 00:00 0 \n"
+        "7f0004000000-7f0004010000 rw-s 00000000 00:01 8 /SYSV0000162e\n"
+        "7f-7e rw-s 0 0 0 /SYSV00000000\n";
+    std::vector<CodeRange> out{{1, 2}};  // cleared first
+    sharedSegmentMappings(maps, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].start, 0x7f0000000000u);
+    EXPECT_EQ(out[0].end, 0x7f00003c0000u);
+    EXPECT_EQ(out[1].start, 0x7f0004000000u);
+}
+
+// Mapped ahead, a segment's pages are in the page tables and hold what they held.
+TEST(WorkingSet, ASharedSegmentMappedAheadKeepsItsBytes) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const int id = shmget(IPC_PRIVATE, 8 * page, IPC_CREAT | 0600);
+    if (id < 0) GTEST_SKIP() << "no System V shared memory here";
+    auto* bytes = static_cast<unsigned char*>(shmat(id, nullptr, 0));
+    shmctl(id, IPC_RMID, nullptr);
+    ASSERT_NE(bytes, reinterpret_cast<unsigned char*>(-1));
+    std::memset(bytes, 0x5a, page);  // the first page written, the others never touched
+    const auto mapped = [&] {
+        std::vector<unsigned char> in(8);
+        mincore(bytes, 8 * page, in.data());
+        std::size_t n = 0;
+        for (unsigned char c : in) n += c & 1;
+        return n;
+    };
+    ASSERT_LT(mapped(), 8u);
+    const std::size_t kb = mapSharedSegmentsNow();
+    if (kb == 0) {
+        shmdt(bytes);
+        GTEST_SKIP() << "this kernel cannot map pages ahead";
+    }
+    EXPECT_GE(kb, 8 * page / 1024);
+    EXPECT_EQ(mapped(), 8u);
+    for (std::size_t i = 0; i < 8 * page; ++i)
+        if (bytes[i] != (i < page ? 0x5a : 0)) {
+            ADD_FAILURE() << "byte " << i << " changed";
+            break;
+        }
+    shmdt(bytes);
 }
 
 TEST(WorkingSet, AMappingWithAPageOfItsOwnIsKept) {
