@@ -8,6 +8,14 @@
 //                              there (menu.png, chapter_one_overlay.png, ...), to compare
 //                              pictures before and after a change to the renderer
 //   --only ROW                 with --render: only the rows whose label starts with ROW
+//   --frame-times FILE         with --render: every timed frame of every row written there,
+//                              one line each (row, frame, wall, cpu, game thread ms), to see
+//                              which frames make a row's p99 (scripts/frame_times.py reads it)
+//   --interface-ab             with --render: the interface hidden every other frame, each
+//                              row printed twice, its frames with the interface and those
+//                              without: within one process, what drawing the interface costs
+//                              (where an opaque screen covers the view, its frames without
+//                              it draw the view it hid)
 //
 // A wall-time spike without a processor-time spike is time the process waited (another
 // program had the cores). "game thread" is the median processor time of the game's own thread
@@ -47,6 +55,7 @@
 #include "engine/core/engine.h"
 #include "engine/platform/window.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "game/flow/car.h"
 #include "game/flow/menu.h"
 #include "game/flow/menuSettings.h"
@@ -62,6 +71,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr float kDt = 1.0f / 60.0f;
+bool gInterfaceAb = false;                // --interface-ab
 constexpr double kOpeningSeconds = 25;    // overlay and opening, then steady play
 constexpr double kOpeningCameraAt = 8.5;  // the overlay gone, the opening's shot on screen
 
@@ -221,13 +231,16 @@ struct Run {
         out.wall.reserve(std::size_t(n));
         out.cpu.reserve(std::size_t(n));
         out.thread.reserve(std::size_t(n));
+        UiSystem* ui = gInterfaceAb ? engine->system<UiSystem>() : nullptr;
         const std::size_t before = bench::gAllocations;
         for (int i = 0; i < n; ++i) {
+            if (ui) ui->setHidden(i % 2 == 1);
             const FrameTimes f = frame(hunted, render);
             out.wall.push_back(f.wall);
             out.cpu.push_back(f.cpu);
             out.thread.push_back(f.thread);
         }
+        if (ui) ui->setHidden(false);
         out.allocations = bench::gAllocations - before;
         return out;
     }
@@ -281,7 +294,7 @@ void simulationTable(int frames) {
 
 // `only`, when not empty, picks the rows whose label starts with it ("menu", "chapter one").
 void renderTable(int width, int height, int frames, const std::string& shots,
-                 const std::string& only) {
+                 const std::string& only, const std::string& frameTimes) {
     WindowConfig wc;
     wc.offscreen = true;
     wc.width = width;
@@ -296,14 +309,40 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         "Rendered frames at %d x %d, ms with glFinish (wall; processor time of all "
         "threads, and of the game's thread alone)\n",
         width, height);
-    std::printf("%-30s %8s %8s %8s %10s %8s %11s %12s\n", "", "median", "p99", "max", "cpu median",
-                "cpu p99", "game thread", "allocs/frame");
-    auto row = [](const std::string& label, const Run::Times& t) {
+    const int labelWidth = gInterfaceAb ? 44 : 30;
+    std::printf("%-*s %8s %8s %8s %10s %8s %11s %12s\n", labelWidth, "", "median", "p99", "max",
+                "cpu median", "cpu p99", "game thread", "allocs/frame");
+    std::FILE* perFrame = nullptr;
+    if (!frameTimes.empty() && !(perFrame = std::fopen(frameTimes.c_str(), "w")))
+        std::fprintf(stderr, "bench_play: cannot write %s\n", frameTimes.c_str());
+    if (perFrame) std::fprintf(perFrame, "row\tframe\twall\tcpu\tgame_thread\n");
+    auto timesRow = [perFrame, labelWidth](const std::string& label, const Run::Times& t) {
+        if (perFrame)
+            for (std::size_t i = 0; i < t.wall.size(); ++i)
+                std::fprintf(perFrame, "%s\t%zu\t%.3f\t%.3f\t%.3f\n", label.c_str(), i, t.wall[i],
+                             t.cpu[i], t.thread[i]);
         const Spread s = spread(t.wall);
         const Spread cpu = spread(t.cpu);
-        std::printf("%-30s %8.2f %8.2f %8.2f %10.2f %8.2f %11.2f %12.1f\n", label.c_str(), s.median,
-                    s.p99, s.max, cpu.median, cpu.p99, spread(t.thread).median,
+        std::printf("%-*s %8.2f %8.2f %8.2f %10.2f %8.2f %11.2f %12.1f\n", labelWidth,
+                    label.c_str(), s.median, s.p99, s.max, cpu.median, cpu.p99,
+                    spread(t.thread).median,
                     static_cast<double>(t.allocations) / static_cast<double>(t.wall.size()));
+    };
+    // With --interface-ab the even frames had the interface and the odd ones not.
+    auto row = [&](const std::string& label, const Run::Times& t) {
+        if (!gInterfaceAb) return timesRow(label, t);
+        Run::Times shown, hidden;
+        for (std::size_t i = 0; i < t.wall.size(); ++i) {
+            Run::Times& o = i % 2 == 0 ? shown : hidden;
+            o.wall.push_back(t.wall[i]);
+            o.cpu.push_back(t.cpu[i]);
+            o.thread.push_back(t.thread[i]);
+        }
+        // Allocations are counted for the whole row: each half shows the row's rate.
+        shown.allocations = t.allocations * shown.wall.size() / t.wall.size();
+        hidden.allocations = t.allocations * hidden.wall.size() / t.wall.size();
+        timesRow(label, shown);
+        timesRow(label + " (no interface)", hidden);
     };
     // The picture of the frame just timed (nothing swapped it away).
     auto shot = [&](Run& run, const char* name) {
@@ -379,6 +418,7 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         row(std::string(c.label) + ": map open", mapped.frames(std::min(frames, 160), true, true));
         shot(mapped, (std::string(c.file) + "_map").c_str());
     }
+    if (perFrame) std::fclose(perFrame);
 }
 
 }  // namespace
@@ -386,7 +426,7 @@ void renderTable(int width, int height, int frames, const std::string& shots,
 int main(int argc, char** argv) {
     int frames = 600;
     int width = 0, height = 0;
-    std::string shots, only;
+    std::string shots, only, frameTimes;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--frames" && i + 1 < argc) {
@@ -397,15 +437,19 @@ int main(int argc, char** argv) {
             shots = argv[++i];
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
+        } else if (a == "--frame-times" && i + 1 < argc) {
+            frameTimes = argv[++i];
+        } else if (a == "--interface-ab") {
+            gInterfaceAb = true;
         } else {
             std::fprintf(stderr,
                          "usage: bench_play [--frames N] [--render WIDTHxHEIGHT [--shots DIR] "
-                         "[--only ROW]]\n");
+                         "[--only ROW] [--frame-times FILE] [--interface-ab]]\n");
             return 2;
         }
     }
     if (width > 0 && height > 0)
-        renderTable(width, height, frames, shots, only);
+        renderTable(width, height, frames, shots, only, frameTimes);
     else
         simulationTable(frames);
     return 0;

@@ -404,6 +404,11 @@ class UiSystem : public System {
     // Samples every part of a nine-sliced picture, as one with a middle of many colours is
     // drawn, rather than drawing its one-colour parts as that colour (tests compare the two).
     void setSampleEveryPart(bool on);
+    // While hidden the interface draws nothing and covers and tints nothing of the 3D view;
+    // layout, pointers and the focus go on as ever (a benchmark leaves it out every other
+    // frame to time what drawing it costs).
+    void setHidden(bool hidden) { hidden_ = hidden; }
+    bool hidden() const { return hidden_; }
     // How many rows the sprite and glyph atlases have grown to (tests, benchmarks).
     int spriteAtlasRows() const;
     int glyphAtlasRows() const;
@@ -437,6 +442,7 @@ class UiSystem : public System {
     Engine* engine_;
     unsigned long long laidOutForDrawing_ = ~0ull;   // frame whose drawing layout is done
     unsigned long long preparedForDrawing_ = ~0ull;  // frame whose vertices are made
+    bool hidden_ = false;
     // The hierarchy version and screen size nodes_ was built for (none: build it again).
     std::optional<std::uint64_t> laidHierarchy_;
     vec2 laidScreen_{0, 0};

@@ -1044,6 +1044,7 @@ std::size_t UiSystem::lastCover() const {
 }
 
 bool UiSystem::coversScreen() {
+    if (hidden_) return false;
     layout();
     laidOutForDrawing_ = engine_->time().frameCount;
     return lastCover() < nodes_.size();
@@ -1054,6 +1055,7 @@ bool UiSystem::bakePrograms() {
 }
 
 ScreenTint* UiSystem::screenTint() {
+    if (hidden_) return nullptr;
     const unsigned long long frame = engine_->time().frameCount;
     if (preparedForDrawing_ != frame && !prepareDrawing()) return nullptr;
     preparedForDrawing_ = frame;
@@ -1064,6 +1066,11 @@ ScreenTint* UiSystem::screenTint() {
 }
 
 void UiSystem::render() {
+    if (hidden_) {
+        laidOutForDrawing_ = preparedForDrawing_ = ~0ull;
+        draw_->tint = ScreenTint{};
+        return;
+    }
     // Made already when the renderer asked for the screen's tint; nothing changes the
     // interface between the two.
     const bool prepared =

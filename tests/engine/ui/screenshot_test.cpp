@@ -395,5 +395,39 @@ TEST(UiScreenshot, OneColourPartsOfStretchedPicturesDrawAsSamplingThemWould) {
     ui.releaseGraphics();
 }
 
+// Hidden, the interface draws nothing, not even its opaque cover (so the view under it is
+// drawn), and shown again it draws the same pixels as before.
+TEST(UiScreenshot, HiddenDrawsNothingAndShowsAgainUnchanged) {
+    const int W = 640, H = 360;
+    GlContext gl(W, H);
+    if (!gl.ok()) GTEST_SKIP() << "no GL 3.3 context: " << SDL_GetError();
+    const auto owned = uiEngine(W, H);
+    Engine& engine = *owned;
+    const json objs =
+        json::array({canvasObject(),
+                     widget("cover", "canvas", {0, 0}, {1920, 1080},
+                            json::array({img("", {0.1, 0.2, 0.3, 1})})),
+                     widget("label", "canvas", {0, 0}, {900, 200},
+                            json::array({img("button", {0.4, 0.1, 0.1, 0.9}), text("Hidden")}))});
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneFromJson("hide", json{{"objects", objs}}.dump(), "hide.json", err))
+        << err;
+    UiSystem& ui = *engine.system<UiSystem>();
+    ASSERT_TRUE(ui.coversScreen());
+    const auto shown = frameOverGrey(engine, W, H);
+    ui.setHidden(true);
+    EXPECT_FALSE(ui.coversScreen()) << "a hidden cover would keep the view from being drawn";
+    EXPECT_EQ(ui.screenTint(), nullptr);
+    const auto hidden = frameOverGrey(engine, W, H);
+    EXPECT_TRUE(std::all_of(hidden.begin(), hidden.end(), [](unsigned char c) {
+        return c == 127 || c == 128 || c == 255;
+    })) << "something was drawn over the grey";
+    ui.setHidden(false);
+    EXPECT_TRUE(frameOverGrey(engine, W, H) == shown);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (const auto& w : engine.log().warnings()) ADD_FAILURE() << w;
+    ui.releaseGraphics();
+}
+
 }  // namespace
 }  // namespace nw::test
