@@ -1,7 +1,7 @@
 #pragma once
 // The use key: "e" on the keyboard, A on a gamepad (which stands for "e"). Besides taking
 // items and working doors, it works any control of the level whose on-screen button shows
-// (a drawer, the lever, the candy), as a tap on that button does, so that a player without
+// (opening a drawer, the lever, the candy), as a tap on that button does, so that a player without
 // a touch screen or a mouse can do everything a finger can. Not while the game is stopped:
 // the control would move behind the pause panel.
 #include "engine/core/engine.h"

@@ -88,11 +88,10 @@ void comod::update() {
         show(opencomod, false);
         show(closecomod, false);
     }
-    // The use key works the button that shows, as a tap would.
-    if (useKeyWorks(engine(), opencomod))
-        onClick();
-    else if (useKeyWorks(engine(), closecomod))
-        onClick2();
+    // The use key opens the drawer while its open button shows, as a tap would. It never
+    // closes one: the close button comes back with the take button of what lies inside, and
+    // one press would take the item and shut the drawer on it in the same frame.
+    if (useKeyWorks(engine(), opencomod)) onClick();
     // Intended: a new slide sequence starts on every frame while a slide is asked for, each
     // moving the drawer by one frame's worth; the first to end its wait sets the end state.
     if (open == kOpening) start(startopen(), "startopen");

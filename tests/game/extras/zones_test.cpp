@@ -177,9 +177,10 @@ TEST_F(Drawer, ASlideStandsStillWhileTheGameIsPaused) {
     EXPECT_LT(drawerPos().x, at.x);
 }
 
-// "e" (a gamepad's A) works the button that shows, as a tap does: a player without a touch
-// screen or a mouse can open the drawer that holds a part of the car.
-TEST_F(Drawer, TheUseKeyWorksTheButtonThatShows) {
+// "e" (a gamepad's A) opens the drawer while its open button shows, as a tap does: a player
+// without a touch screen or a mouse can open the drawer that holds a part of the car. It does
+// not close it: that press also takes what lies inside.
+TEST_F(Drawer, TheUseKeyOpensItWhileItsButtonShows) {
     L.frame({"e"});
     EXPECT_EQ(c->open, comod::kClosed) << "no button shows from afar";
     enter();
@@ -195,8 +196,9 @@ TEST_F(Drawer, TheUseKeyWorksTheButtonThatShows) {
     EXPECT_EQ(c->open, comod::kOpen) << "no button until the view comes back";
     leave();
     enter();
+    ASSERT_TRUE(closeBtn->enabled());
     L.frame({"e"});
-    EXPECT_EQ(c->open, comod::kClosing);
+    EXPECT_EQ(c->open, comod::kOpen);
 }
 
 TEST_F(Drawer, ButtonsCallTheirOperations) {
