@@ -137,6 +137,7 @@ struct Run {
         fs::create_directories(data);
         EngineConfig cfg;
         cfg.contentDir = std::string(NW_SOURCE_DIR) + "/content";
+        if (const char* c = std::getenv("NW_BENCH_CONTENT")) cfg.contentDir = c;
         cfg.dataDir = data;
         if (shipped) cfg.shippedCache = NW_SHIPPED_CACHE_DIR;
         cfg.headless = true;
@@ -365,13 +366,32 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         // keyboard's focus outlined); then the menu itself, over its turning 3D scene.
         run.press("e");
         run.frames(30, false, true);
-        row("menu", run.frames(frames, false, true));
+        // NW_BENCH_AB: the scene holds two versions of its world, "worldA" and "worldB", shown
+        // on alternate frames and timed apart.
+        GameObject* abA =
+            std::getenv("NW_BENCH_AB") ? run.engine->scene().findById("worldA") : nullptr;
+        GameObject* abB = abA ? run.engine->scene().findById("worldB") : nullptr;
+        const auto timed = [&](const std::string& label) {
+            if (!abA || !abB) return row(label, run.frames(frames, false, true));
+            Run::Times t[2];
+            for (int i = 0; i < 2 * frames; ++i) {
+                abA->setActive(i % 2 == 0);
+                abB->setActive(i % 2 == 1);
+                const Run::FrameTimes f = run.frame(false, true);
+                t[i % 2].wall.push_back(f.wall);
+                t[i % 2].cpu.push_back(f.cpu);
+                t[i % 2].thread.push_back(f.thread);
+            }
+            row(label + " [A]", t[0]);
+            row(label + " [B]", t[1]);
+        };
+        timed("menu");
         shot(run, "menu");
         // The chapter panel and the settings panel, each over the menu.
         const auto panelRow = [&](const char* label, const char* file, auto open, auto close) {
             open();
             run.frames(30, false, true);
-            row(label, run.frames(frames, false, true));
+            timed(label);
             shot(run, file);
             close();
         };
