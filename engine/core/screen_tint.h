@@ -1,9 +1,9 @@
 #pragma once
 // What the interface lays over the screen's picture before anything else this frame: plain
-// rectangles (the dimmer under a panel, the panel's one-colour middle). When the picture is a
-// camera's reduced-size one enlarged texel for pixels, the renderer can blend them into that
-// picture before it is enlarged, over a quarter of the pixels, where a texel's pixels all get
-// the same; the interface then blends them only where the renderer did not.
+// rectangles (the dimmer under a panel, the panel's one-colour middle, the buttons' on it). When
+// the picture is a camera's reduced-size one enlarged texel for pixels, the renderer can blend them
+// into that picture before it is enlarged, over a quarter of the pixels, where a texel's pixels all
+// get the same; the interface then blends them only where the renderer did not.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@
 namespace nw {
 
 struct ScreenTint {
-    static constexpr int kMaxRects = 2, kMaxKeeps = 8;
+    static constexpr int kMaxRects = 12, kMaxKeeps = 8;
     // Whole pixels x0..x1-1, y0..y1-1 (origin bottom left).
     struct Box {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -424,10 +424,20 @@ void UiTintPlanner::plan(const std::vector<UiVertex>& verts, int width, int heig
     tint.width = width;
     tint.height = height;
     items_.clear();
-    const long long minArea = static_cast<long long>(width) * height / kMinShareDenominator;
-    // Each item with the pixels it may touch; the large plain quads with exactly the pixels
-    // they cover are taken, the first few in order.
-    int taken = 0;
+    const long long screen = static_cast<long long>(width) * height;
+    const long long minArea = screen / kMinShareDenominator;
+    const long long minLater = screen / kMinLaterShareDenominator;
+    // Each item with the pixels it may touch; the plain quads with exactly the pixels they
+    // cover are taken in order: the first few large ones, then smaller ones after them (a
+    // rectangle that a later taken one reaches would keep that one out of the picture, so
+    // no large one is taken after a smaller one).
+    int taken = 0, large = 0;
+    bool later = false;
+    const auto worthTaking = [&](long long a) {
+        if (a >= minArea && large < kMaxLarge && !later) return ++large, true;
+        if (large > 0 && a >= minLater) return later = true;
+        return false;
+    };
     std::size_t lastTaken = 0;
     for (std::size_t i = 0; i < verts.size();) {
         Box reach, exact;
@@ -437,7 +447,7 @@ void UiTintPlanner::plan(const std::vector<UiVertex>& verts, int width, int heig
         if (quad && taken < ScreenTint::kMaxRects &&
             static_cast<int>(verts[i].mode) == UiBatcher::kPlain &&
             pixelSpan(e.x0, e.x1, width, exact.x0, exact.x1) &&
-            pixelSpan(e.y0, e.y1, height, exact.y0, exact.y1) && area(exact) >= minArea) {
+            pixelSpan(e.y0, e.y1, height, exact.y0, exact.y1) && worthTaking(area(exact))) {
             ScreenTint::Rect& r = tint.rect[taken];
             r.box = exact;
             std::copy(verts[i].rgba, verts[i].rgba + 4, r.rgba);

@@ -127,13 +127,17 @@ class UiRunOrder {
 };
 
 // Which of a frame's quads the renderer may blend into the 3D picture instead (ScreenTint):
-// the first large plain rectangles (a dimmer, a panel's one-colour middle), with keep boxes
+// the first large plain rectangles (a dimmer, a panel's one-colour middle) and the smaller
+// ones after them (the buttons' middles on the panel), with keep boxes
 // round whatever is drawn before one of them over its place, and the vertices left to draw
 // when it did.
 class UiTintPlanner {
   public:
-    // A rectangle is taken when it covers at least this share of the screen.
-    static constexpr int kMinShareDenominator = 8;
+    // The first rectangles taken cover at least this share of the screen each, at most
+    // kMaxLarge of them (a dimmer, a panel's middle); after them, smaller ones are taken too
+    // (the arms of that middle, the one-colour middles of the buttons on it) down to the
+    // later share, as many as the tint holds.
+    static constexpr int kMinShareDenominator = 8, kMaxLarge = 2, kMinLaterShareDenominator = 128;
 
     // Plans `tint` for `verts` (triangles in draw order, quads as UiBatcher draws them) on a
     // screen of that size; tint.rects is 0 when there is nothing to take.

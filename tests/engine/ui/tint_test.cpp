@@ -88,8 +88,15 @@ void take(ScreenTint& t, Take how) {
     }
     for (int r = 0; r < t.rects; ++r) {
         const auto& b = t.rect[r].box;
-        t.folded[r] =
-            how == Take::Whole ? b : ScreenTint::Box{up(b.x0), up(b.y0), down(b.x1), down(b.y1)};
+        ScreenTint::Box& f = t.folded[r];
+        f = how == Take::Whole ? b : ScreenTint::Box{up(b.x0), up(b.y0), down(b.x1), down(b.y1)};
+        // As the renderer: none of it where an earlier one it reaches stayed out.
+        for (int e = 0; e < r && !f.empty(); ++e) {
+            const auto& ef = t.folded[e];
+            if (f.overlaps(t.rect[e].box) &&
+                !(!ef.empty() && f.x0 >= ef.x0 && f.x1 <= ef.x1 && f.y0 >= ef.y0 && f.y1 <= ef.y1))
+                f = {};
+        }
     }
     t.applied = true;
 }
@@ -116,7 +123,7 @@ std::vector<Case> cases() {
                     {75.667f, 12.667f, 81.667f, 51.333f, {20, 22, 26, 240}, false},
                     {30.2f, 20.2f, 60.8f, 30.8f, {100, 20, 18, 242}, true},
                     {35.5f, 22.25f, 44.75f, 28.5f, {230, 230, 235, 255}, false}},
-                   2});
+                   3});
     // Something drawn between the two, over part of the second.
     out.push_back({"between the dimmer and the middle",
                    {kDimmer, {60.2f, 40.1f, 90.7f, 60.3f, {10, 80, 10, 200}, false}, kMiddle},
@@ -134,12 +141,29 @@ std::vector<Case> cases() {
         c.quads.push_back(kDimmer);
         out.push_back(c);
     }
-    // A rectangle whose edge lies on pixel centres, and one too small: drawn as they are.
+    // A rectangle whose edge lies on pixel centres is drawn as it is; a small one after the
+    // dimmer is taken, one smaller still is not.
     out.push_back({"edge on centres, small",
                    {kDimmer,
                     {10.5f, 10, 80, 50, {3, 3, 3, 200}},
-                    {40.25f, 30.25f, 50.75f, 40.75f, {50, 0, 0, 128}}},
-                   1});
+                    {40.25f, 30.25f, 50.75f, 40.75f, {50, 0, 0, 128}},
+                    {60.25f, 30.25f, 64.75f, 34.75f, {0, 50, 0, 128}}},
+                   2});
+    // Buttons' middles on the panel, one with a label over it, one across the middle's edge
+    // (where the middle is drawn over the screen, it must be too), one over another, one over
+    // a picture drawn before it; and a small rectangle before the dimmer, which is not taken: the
+    // dimmer would reach it.
+    out.push_back({"buttons on the panel",
+                   {{50.25f, 2.25f, 60.75f, 9.75f, {40, 10, 10, 230}},
+                    kDimmer,
+                    kMiddle,
+                    {24.25f, 16.25f, 44.75f, 30.75f, {30, 8, 8, 220}},
+                    {28.5f, 20.5f, 36.25f, 26.75f, {240, 240, 240, 255}, false},
+                    {68.25f, 16.25f, 84.75f, 30.75f, {8, 30, 8, 220}},
+                    {52.25f, 36.25f, 58.75f, 40.75f, {200, 200, 40, 230}, false},
+                    {50.25f, 34.25f, 70.75f, 46.75f, {8, 8, 30, 220}},
+                    {56.25f, 38.25f, 74.75f, 49.75f, {60, 8, 30, 200}}},
+                   6});
     return out;
 }
 
