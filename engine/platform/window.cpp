@@ -227,6 +227,13 @@ int usableCores() {
     return 0;
 }
 
+int rasteriserThreads() {
+    if (glContextGeneration() == 0 || !softwareRasteriser()) return -1;
+    const char* set = std::getenv("LP_NUM_THREADS");
+    if (!set || !*set) return std::max(usableCores(), 0);
+    return std::max(std::atoi(set), 0);
+}
+
 int rasteriserThreadsFor(int cores, int pacedRate) {
     // One core: the game's own thread draws; handing tiles over would only add waiting.
     if (cores <= 1) return 0;

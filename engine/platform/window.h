@@ -95,6 +95,11 @@ int usableCores();
 // asks for it through LP_NUM_THREADS unless the user has set that variable.
 int rasteriserThreadsFor(int cores, int pacedRate);
 
+// The drawing threads of the software rasteriser that the current GL context runs with (as
+// LP_NUM_THREADS had it when the context was made; one a core when unset), 0 when it draws on
+// the calling thread; -1 with another driver or no context.
+int rasteriserThreads();
+
 // The first language of the system's preferred locales ("en", "ru", ...), "en" if none.
 std::string preferredLanguage();
 // The per-user data folder (settings, screenshots) without a trailing slash; "" when the

@@ -397,6 +397,7 @@ struct RenderSystem::Gpu {
     };
     Forward forward[kForwardVariants];
     std::uint64_t scenePasses = 0;
+    int rasteriserThreads = -1;  // of the software rasteriser, -1 for another driver
 
     // The forward program of a variant, compiled on first use; null with err when it did not
     // compile.
@@ -724,6 +725,7 @@ bool RenderSystem::ensureGpu() {
     gpu_ = std::make_unique<Gpu>();
     Gpu& g = *gpu_;
     g.generation = gen;
+    g.rasteriserThreads = rasteriserThreads();
     gProgramCache = &engine_->buildCache();
     std::string err;
     if (g.forwardProgram(kTextured | kLit | kPointLights, err))
@@ -1158,6 +1160,21 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
     glFrontFace(GL_CW);  // outward faces wind clockwise on screen in a left-handed view
     glDisable(GL_BLEND);
 
+    // The software rasteriser draws a pass's tiles only once the pass is flushed, and this
+    // thread meanwhile shades the vertices and sorts the triangles into tiles. With many
+    // drawing threads a large pass is flushed in thirds (by triangles): they draw the first
+    // part while this one prepares the rest, and the pass no longer stops midway to wait for
+    // itself, as the rasteriser otherwise does at some late draws. With few threads each part
+    // costs them more than the overlap gives back, so the pass goes whole. Tiles keep their
+    // order of drawing, so the pixels are the same either way.
+    constexpr int kPieces = 3;
+    constexpr int kThreadsToSplit = 8;
+    constexpr int kFewestToSplit = 4500;  // triangles
+    long passTriangles = 0, submitted = 0;
+    for (const Gpu::Item& it : g.items) passTriangles += it.mesh->indexCount / 3;
+    int piecesFlushed =
+        g.rasteriserThreads >= kThreadsToSplit && passTriangles >= kFewestToSplit ? 1 : kPieces;
+
     // Runs of the same variant, material and mesh are one instanced draw; it carries two
     // lights to the pixels when none of its objects has more.
     Gpu::Forward* bound = nullptr;
@@ -1201,12 +1218,17 @@ void RenderSystem::drawScene(Camera& camera, int width, int height) {
             glUniform4f(fw->uvTransform, s.x, s.y, o.x, o.y);
             glUniform1i(fw->worldUv, boundMat->mapping == UvMapping::World ? 1 : 0);
         }
+        if (piecesFlushed < kPieces && submitted * kPieces >= passTriangles * piecesFlushed) {
+            glFlush();
+            ++piecesFlushed;
+        }
         glBindVertexArray(it.mesh->vao.id());
         glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo.id());
         g.pointInstances(at);
         glDrawElementsInstanced(GL_TRIANGLES, it.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats_.drawCalls;
         stats_.triangles += it.mesh->indexCount / 3 * count;
+        submitted += it.mesh->indexCount / 3 * count;
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
