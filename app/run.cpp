@@ -305,6 +305,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
     // loaded below, once the window is there.
     std::optional<bool> loadedEarly;
     std::string earlyErr;
+    vec2 earlySize(0.0f);
     if (wantsPicture) {
         WindowConfig wc;
         wc.offscreen = o.headless;
@@ -319,6 +320,7 @@ int runGame(const Options& given, const fs::path& exeDir) {
         }
         if (indexRead && !o.headless)
             wc.whileDriverLoads = [&, size = vec2(wc.width, wc.height)] {
+                earlySize = size;
                 engine.input().setScreenSize(size);
                 engine.log().hold();
                 loadedEarly = engine.loadSceneNow(o.scene, earlyErr);
@@ -331,6 +333,10 @@ int runGame(const Options& given, const fs::path& exeDir) {
             return kExitFailure;
         }
         engine.input().setScreenSize(window->size());
+        // A window that came up at another size than asked for (a small display, a window
+        // manager's rule) has the scene loaded again below, so that what takes its size from
+        // the screen as it is made, the reduced picture, fits the window.
+        if (loadedEarly && window->size() != earlySize) loadedEarly.reset();
         if (auto* rs = engine.system<RenderSystem>()) rs->setWindow(window.get());
         // In a window a script's pad lines play a virtual controller through SDL, which
         // the window's event pump then reads as it reads a real one.
