@@ -33,13 +33,17 @@ obj("world", name="World")
 # (x 27..37.4, z 15.5..19.5), which it surrounds.
 GROUND = HALF + 10
 PIT = (27.0, 37.4, 15.5, 19.5)  # x0, x1, z0, z1
+# The slabs only collide; their tops are drawn as tiles (SceneBuilder.tiles), each lit by the
+# lamps that reach it. The pit's walls and the stair cover the slabs' faces round the pit.
+TILE = 20
 for gid, (x0, x1, z0, z1) in {"ground": (-GROUND, PIT[0], -GROUND, GROUND),
                               "groundE": (PIT[1], GROUND, -GROUND, GROUND),
                               "groundN": (PIT[0], PIT[1], PIT[3], GROUND),
                               "groundS": (PIT[0], PIT[1], -GROUND, PIT[2])}.items():
-    solid_box(gid, [(x0 + x1) / 2, -0.5, (z0 + z1) / 2], [x1 - x0, 1, z1 - z0], "grass", parent="world")
-obj("road", parent="world", pos=[0, 0.02, 0], scale=[6, 0.04, HALF * 2 + 20],
-    components=[mesh("box", "asphalt")])
+    obj(gid, parent="world", pos=[(x0 + x1) / 2, -0.5, (z0 + z1) / 2], scale=[x1 - x0, 1, z1 - z0],
+        components=[box_collider()])
+    B.tiles(gid, "world", (x0, x1, z0, z1), 0, "grass", TILE, sides="")
+B.tiles("road", "world", (-3, 3, -HALF - 10, HALF + 10), 0.04, "asphalt", TILE, depth=0.04, flat=False)
 for i, z in enumerate(range(-64, 66, 8)):
     obj(f"roadline{i}", parent="world", pos=[0, 0.05, z], scale=[0.15, 0.01, 3],
         components=[mesh("box", "roadPaint")])

@@ -43,22 +43,27 @@ BANK = 26.0
 RIVER_W = 10.0
 obj("world", name="World")
 south_d = BANK + HALF + 10
-solid_box("ground", [0, -0.5, BANK - south_d / 2], [HALF * 2 + 20, 1, south_d], "grass", parent="world")
 north_d = 30
-solid_box("farBank", [0, -0.5, BANK + RIVER_W + north_d / 2], [HALF * 2 + 20, 1, north_d], "grass",
-          parent="world")
-solid_box("riverBed", [0, -2.5, BANK + RIVER_W / 2], [HALF * 2 + 20, 1, RIVER_W], "dirt", parent="world")
+# The banks only collide; their tops are drawn as tiles (SceneBuilder.tiles), each lit by the
+# lamps that reach it, the faces over the river as boxes as the banks were.
+TILE = 15
+W = HALF + 10
+for gid, (z0, z1, side) in {"ground": (BANK - south_d, BANK, "n"),
+                            "farBank": (BANK + RIVER_W, BANK + RIVER_W + north_d, "s")}.items():
+    obj(gid, parent="world", pos=[0, -0.5, (z0 + z1) / 2], scale=[W * 2, 1, z1 - z0], components=[box_collider()])
+    B.tiles(gid, "world", (-W, W, z0, z1), 0, "grass", TILE, sides=side)
+obj("riverBed", parent="world", pos=[0, -2.5, BANK + RIVER_W / 2], scale=[W * 2, 1, RIVER_W],
+    components=[box_collider()])
+B.tiles("riverBed", "world", (-W, W, BANK, BANK + RIVER_W), -2, "dirt", TILE, sides="")
 obj("riverWater", parent="world", pos=[0, -1.1, BANK + RIVER_W / 2], scale=[HALF * 2 + 20, 0.05, RIVER_W],
     components=[mesh("box", "water")])
 # The dirt road from the south gate up to the bridge, and on across the far bank.
-obj("road", parent="world", pos=[0, 0.015, (BANK - HALF) / 2], scale=[4.5, 0.03, BANK + HALF],
-    components=[mesh("box", "dirt")])
+B.tiles("road", "world", (-2.25, 2.25, -HALF, BANK), 0.03, "dirt", TILE, depth=0.03, flat=False)
 # Outside the gate the road runs on south through the fields the bus comes by: scenery only.
 OUTSIDE = 60
-obj("fieldsSouth", parent="world", pos=[0, -0.5, -HALF - 10 - OUTSIDE / 2], scale=[HALF * 2 + 20, 1, OUTSIDE],
-    components=[mesh("box", "grass")])
-obj("roadSouth", parent="world", pos=[0, 0.015, -HALF - OUTSIDE / 2], scale=[4.5, 0.03, OUTSIDE + 20],
-    components=[mesh("box", "dirt")])
+B.tiles("fieldsSouth", "world", (-W, W, -HALF - 10 - OUTSIDE, -HALF - 10), 0, "grass", TILE, sides="")
+B.tiles("roadSouth", "world", (-2.25, 2.25, -HALF - OUTSIDE - 10, -HALF + 10), 0.03, "dirt", TILE, depth=0.03,
+        flat=False)
 obj("roadFar", parent="world", pos=[0, 0.015, BANK + RIVER_W + 8], scale=[4.5, 0.03, 16],
     components=[mesh("box", "dirt")])
 # Invisible walls: the three fenced sides and the river bank.

@@ -123,6 +123,31 @@ class SceneBuilder:
         return self.obj(id, parent=parent, pos=list(pos), rot=rot, scale=list(scale),
                         components=[self.mesh(kind, material)])
 
+    def tiles(self, id, parent, rect, top, material, size, depth=1.0, sides="nsew", flat=True):
+        """The top of a slab over rect (x0, x1, z0, z1), drawn as tiles cut on a grid of size
+        metres from the world's origin. An object is lit by at most four lamps, picked for it
+        as a whole, so a slab as wide as a field shows only the pools of the four nearest the
+        player; each tile takes the lamps that reach it. With flat, a tile is a plane at top
+        but where it lies on an edge of rect named in sides (n: +z, s: -z, e: +x, w: -x): there
+        it is a box depth deep, showing that face as the slab did; without, all are boxes.
+        The textures map in world space, so the tiles join without a seam."""
+        def cuts(lo, hi):
+            inner = [k * size for k in range(math.floor(lo / size) + 1, math.ceil(hi / size))]
+            return [lo] + [c for c in inner if lo + 1 < c < hi - 1] + [hi]
+
+        x0, x1, z0, z1 = rect
+        xs, zs = cuts(x0, x1), cuts(z0, z1)
+        for i, (a, b) in enumerate(zip(xs, xs[1:])):
+            for k, (c, d) in enumerate(zip(zs, zs[1:])):
+                edge = ("w" in sides and a == x0) or ("e" in sides and b == x1) or \
+                       ("s" in sides and c == z0) or ("n" in sides and d == z1)
+                if flat and not edge:
+                    self.visual(f"{id}Tile{i}_{k}", parent, "plane", material, pos=((a + b) / 2, top, (c + d) / 2),
+                                scale=(b - a, 1, d - c))
+                else:
+                    self.visual(f"{id}Tile{i}_{k}", parent, "box", material,
+                                pos=((a + b) / 2, top - depth / 2, (c + d) / 2), scale=(b - a, depth, d - c))
+
     def hand_point(self, id, camera, pos, scale=1):
         """Another hand point on the view, beside the player's own. A scaled one serves the
         items whose take and drop set their local scale (a take sets it while the item is

@@ -2,12 +2,16 @@
 // A chapter scene loaded from the game's own content, as the game runs it headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/mesh.h"
+#include "engine/render/components.h"
 #include "game/install.h"
 
 namespace nw::testsupport {
@@ -61,6 +65,34 @@ inline std::string joined(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
     return s;
+}
+
+// The drawn objects more lamps reach than the renderer lights one with (four, picked for the
+// object as a whole): on such an object a lamp's pool shows or not as the player walks. A
+// lamp reaches an object when its range meets the object's bounding sphere, as the
+// renderer tells.
+inline std::vector<std::string> litByTooManyLamps(Engine& e) {
+    std::vector<const Light*> lamps;
+    for (const auto& o : e.scene().objects())
+        if (const auto* l = o->getComponent<Light>();
+            l && o->activeInHierarchy() && l->kind == LightKind::Point && l->range > 0)
+            lamps.push_back(l);
+    std::vector<std::string> out;
+    for (const auto& o : e.scene().objects()) {
+        const auto* r = o->getComponent<MeshRenderer>();
+        if (!r || !r->mesh || !o->activeInHierarchy()) continue;
+        const glm::mat4& m = o->transform().localToWorld();
+        const vec3 lo = r->mesh->boundsMin(), hi = r->mesh->boundsMax();
+        const vec3 centre = vec3(m * vec4((lo + hi) * 0.5f, 1));
+        const float scale =
+            std::max({glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))});
+        const float radius = glm::length(hi - lo) * 0.5f * scale;
+        int reaching = 0;
+        for (const Light* l : lamps)
+            if (glm::length(l->transform().position() - centre) - radius <= l->range) ++reaching;
+        if (reaching > 4) out.push_back(o->id() + " (" + std::to_string(reaching) + " lamps)");
+    }
+    return out;
 }
 
 }  // namespace nw::testsupport

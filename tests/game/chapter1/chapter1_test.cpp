@@ -58,6 +58,14 @@ TEST(Chapter1Scene, LoadsAndRunsWithoutWarnings) {
     EXPECT_EQ(e->scene().name(), "test 2");
 }
 
+// Every lamp's pool shows where it falls: no drawn object (the ground, the road) is reached
+// by more lamps than the renderer lights it with.
+TEST(Chapter1Scene, NoObjectIsReachedByMoreLampsThanItIsLitBy) {
+    auto e = chapterOne(true);
+    const std::vector<std::string> over = testsupport::litByTooManyLamps(*e);
+    EXPECT_TRUE(over.empty()) << joined(over);
+}
+
 TEST(Chapter1Scene, ItemsHaveTheirSolidColliderFirstAndATriggerVolume) {
     auto e = chapterOne(true);
     const char* items[] = {"doorKey", "carKey", "bolt", "canister", "electro", "crowbar", "stone"};

@@ -79,6 +79,16 @@ TEST(Chapter2Scene, LoadsAndRunsWithoutWarnings) {
     EXPECT_EQ(e->scene().name(), "test 3");
 }
 
+// Every lamp's pool shows where it falls: no drawn object (the ground, the road) is reached
+// by more lamps than the renderer lights it with.
+TEST(Chapter2Scene, NoObjectIsReachedByMoreLampsThanItIsLitBy) {
+    auto e = chapterTwo();
+    std::vector<std::string> over = testsupport::litByTooManyLamps(*e);
+    // The river's water stays whole: its texture is stretched over the whole river.
+    std::erase_if(over, [](const std::string& s) { return s.starts_with("riverWater "); });
+    EXPECT_TRUE(over.empty()) << joined(over);
+}
+
 TEST(Chapter2Scene, EachObstacleYieldsToItsItemAndTheLeverEndsTheChapter) {
     auto e = chapterTwo();
     auto* well = comp<Well>(*e, "well");
