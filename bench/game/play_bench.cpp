@@ -39,11 +39,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,15 +229,19 @@ struct Run {
         std::vector<double> wall, cpu, thread;
         std::size_t allocations = 0;  // C++ heap allocations over all the frames
     };
-    Times frames(int n, bool hunted, bool render) {
+    // `beforeFrame`, when given, is called with each frame's index before it runs (a row
+    // that alternates two versions of its scene); such a row keeps its interface shown.
+    Times frames(int n, bool hunted, bool render,
+                 const std::function<void(int)>& beforeFrame = nullptr) {
         Times out;
         out.wall.reserve(std::size_t(n));
         out.cpu.reserve(std::size_t(n));
         out.thread.reserve(std::size_t(n));
-        UiSystem* ui = gInterfaceAb ? engine->system<UiSystem>() : nullptr;
+        UiSystem* ui = gInterfaceAb && !beforeFrame ? engine->system<UiSystem>() : nullptr;
         const std::size_t before = bench::gAllocations;
         for (int i = 0; i < n; ++i) {
             if (ui) ui->setHidden(i % 2 == 1);
+            if (beforeFrame) beforeFrame(i);
             const FrameTimes f = frame(hunted, render);
             out.wall.push_back(f.wall);
             out.cpu.push_back(f.cpu);
@@ -329,21 +335,26 @@ void renderTable(int width, int height, int frames, const std::string& shots,
                     spread(t.thread).median,
                     static_cast<double>(t.allocations) / static_cast<double>(t.wall.size()));
     };
-    // With --interface-ab the even frames had the interface and the odd ones not.
-    auto row = [&](const std::string& label, const Run::Times& t) {
-        if (!gInterfaceAb) return timesRow(label, t);
-        Run::Times shown, hidden;
+    // A row whose frames alternate two ways, as its even and its odd frames.
+    const auto alternate = [](const Run::Times& t) {
+        std::array<Run::Times, 2> half;
         for (std::size_t i = 0; i < t.wall.size(); ++i) {
-            Run::Times& o = i % 2 == 0 ? shown : hidden;
+            Run::Times& o = half[i % 2];
             o.wall.push_back(t.wall[i]);
             o.cpu.push_back(t.cpu[i]);
             o.thread.push_back(t.thread[i]);
         }
         // Allocations are counted for the whole row: each half shows the row's rate.
-        shown.allocations = t.allocations * shown.wall.size() / t.wall.size();
-        hidden.allocations = t.allocations * hidden.wall.size() / t.wall.size();
-        timesRow(label, shown);
-        timesRow(label + " (no interface)", hidden);
+        for (Run::Times& o : half)
+            o.allocations = t.allocations * o.wall.size() / std::max<std::size_t>(t.wall.size(), 1);
+        return half;
+    };
+    // With --interface-ab the even frames had the interface and the odd ones not.
+    auto row = [&](const std::string& label, const Run::Times& t) {
+        if (!gInterfaceAb) return timesRow(label, t);
+        const auto half = alternate(t);
+        timesRow(label, half[0]);
+        timesRow(label + " (no interface)", half[1]);
     };
     // The picture of the frame just timed (nothing swapped it away).
     auto shot = [&](Run& run, const char* name) {
@@ -373,17 +384,12 @@ void renderTable(int width, int height, int frames, const std::string& shots,
         GameObject* abB = abA ? run.engine->scene().findById("worldB") : nullptr;
         const auto timed = [&](const std::string& label) {
             if (!abA || !abB) return row(label, run.frames(frames, false, true));
-            Run::Times t[2];
-            for (int i = 0; i < 2 * frames; ++i) {
+            const auto half = alternate(run.frames(2 * frames, false, true, [&](int i) {
                 abA->setActive(i % 2 == 0);
                 abB->setActive(i % 2 == 1);
-                const Run::FrameTimes f = run.frame(false, true);
-                t[i % 2].wall.push_back(f.wall);
-                t[i % 2].cpu.push_back(f.cpu);
-                t[i % 2].thread.push_back(f.thread);
-            }
-            row(label + " [A]", t[0]);
-            row(label + " [B]", t[1]);
+            }));
+            row(label + " [A]", half[0]);
+            row(label + " [B]", half[1]);
         };
         timed("menu");
         shot(run, "menu");
