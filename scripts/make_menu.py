@@ -209,104 +209,134 @@ dead_tree(1, 8.4, -4.4, 200)
 
 
 # --- The menu's screens and what wires them -------------------------------------------------
+WHITE = [0.92, 0.93, 0.95, 1]
+AMBER = [1, 0.85, 0.55, 1]
+BLOOD = [0.78, 0.12, 0.1, 1]
+RED_BUTTON = [0.45, 0.09, 0.08, 0.95]  # the button a screen leads with
+DARK_BUTTON = [0.1, 0.11, 0.14, 0.88]
+PANEL = [0.06, 0.065, 0.08, 0.94]
+
+
+def rect(size, anchor=(0.5, 0.5), pivot=None):
+    r = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "sizeDelta": list(size)}
+    if pivot:
+        r["pivot"] = pivot
+    return r
+
+
+def fill():
+    """A rectangle that fills its parent."""
+    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+
+
+def text(words, size, align="middleCenter", color=WHITE, **extra):
+    return {"type": "Text", "text": words, "fontSize": size, "alignment": align, "color": color, **extra}
+
+
+def image(color, sprite=None, taps=False):
+    img = {"type": "Image", "color": color}
+    if sprite:
+        img["sprite"] = "asset:sprite/" + sprite
+    if taps:
+        img["raycastTarget"] = True
+    return img
+
+
+def click(*handlers):
+    return {"type": "Button", "onClick": list(handlers)}
+
+
+def pos(x, y):
+    return [x, y, 0]
+
+
+def button(bid, parent, at, size, color, handler, label=None, font=48, anchor=(0.5, 0.5), active=None):
+    """A button on the button sprite; label, (id, words), is its text filling it."""
+    obj(bid, parent=parent, pos=pos(*at), active=active,
+        components=[rect(size, anchor), image(color, "button", True), click(handler)])
+    if label:
+        lid, words = label
+        obj(lid, parent=bid, components=[fill(), text(words, font)])
+
+
+def label(lid, parent, at, size, words, font, align="middleCenter", color=WHITE, anchor=(0.5, 0.5), pivot=None,
+          **extra):
+    obj(lid, parent=parent, pos=pos(*at) if at else None,
+        components=[rect(size, anchor, pivot), text(words, font, align, color, **extra)])
+
+
+def screen(sid, parent, shade, group=None, **extra):
+    """A screen over the whole canvas, shaded, that takes the taps under it."""
+    comps = [fill(), image(shade, taps=True)]
+    if group:
+        comps.append({"type": "FocusGroup", **group})
+    obj(sid, parent=parent, active=False, components=comps, **extra)
+
+
 obj('canvas',
     components=[{"type": "Canvas"}, {"type": "ScreenLayer", "layer": "menu"}, {"type": "FocusGroup", "first": "#startButton"}])
-obj('vignette', parent='canvas',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.0]}])
-obj('title', parent='canvas', pos=[110, -130, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1], "sizeDelta": [1100, 120], "pivot": [0, 1]}, {"type": "Text", "text": "NIGHTWAIL", "fontSize": 150, "alignment": "middleLeft", "color": [0.78, 0.12, 0.1, 1], "bold": True}])
-obj('startButton', parent='canvas', pos=[400, 40, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "sizeDelta": [560, 112]}, {"type": "Image", "color": [0.45, 0.09, 0.08, 0.95], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menu.StartPlay"]}])
-obj('startText', parent='startButton',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Start game", "fontSize": 48, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('settingButton', parent='canvas', pos=[400, -100, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "sizeDelta": [560, 112]}, {"type": "Image", "color": [0.1, 0.11, 0.14, 0.88], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menuSettings.open"]}])
-obj('settingText', parent='settingButton',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Settings", "fontSize": 48, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('exitButton', parent='canvas', pos=[400, -240, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "sizeDelta": [560, 112]}, {"type": "Image", "color": [0.1, 0.11, 0.14, 0.88], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menu.exit"]}])
-obj('exitText', parent='exitButton',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Exit", "fontSize": 48, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('chapters', parent='canvas', active=False,
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.45], "raycastTarget": True}, {"type": "FocusGroup", "cancel": "#chapterBack:Button"}])
-obj('chapterBox', parent='chapters',
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [1000, 560]}, {"type": "Image", "color": [0.06, 0.065, 0.08, 0.94], "sprite": "asset:sprite/panel"}])
-obj('chapter1', parent='chapterBox', pos=[-210, 50, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [330, 300]}, {"type": "Image", "color": [0.45, 0.09, 0.08, 0.95], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menu.play"]}])
-obj('chapter1Text', parent='chapter1',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "1", "fontSize": 150, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('chapter2Locked', parent='chapterBox', pos=[210, 50, 0], comment="Stands in the chapter-two button's place until chapter one has been finished (EndLVL shows one or the other); it takes no taps",
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [330, 300]}, {"type": "Image", "color": [0.3, 0.31, 0.35, 0.7], "sprite": "asset:sprite/button"}])
-obj('chapter2LockedText', parent='chapter2Locked', pos=[0, 30, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [330, 200]}, {"type": "Text", "text": "2", "fontSize": 150, "alignment": "middleCenter", "color": [0.45, 0.46, 0.5, 1]}])
-obj('chapter2LockedIcon', parent='chapter2Locked', pos=[0, -95, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [80, 80]}, {"type": "Image", "color": [0.62, 0.64, 0.7, 0.95], "sprite": "asset:sprite/padlock"}])
-obj('chapter2', parent='chapterBox', pos=[210, 50, 0], active=False,
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [330, 300]}, {"type": "Image", "color": [0.45, 0.09, 0.08, 0.95], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menu.play2"]}])
-obj('chapter2Text', parent='chapter2',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "2", "fontSize": 150, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('chapterBack', parent='chapterBox', pos=[0, -200, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [200, 100]}, {"type": "Image", "color": [0.1, 0.11, 0.14, 0.88], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menu.Back"]}])
-obj('chapterBackText', parent='chapterBack',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "←", "fontSize": 64, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('settingsPanel', parent='canvas', active=False,
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": True}, {"type": "FocusGroup", "cancel": "#settingsBack:Button"}])
-obj('settingsBox', parent='settingsPanel', pos=[0, -80, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [1200, 700]}, {"type": "Image", "color": [0.06, 0.065, 0.08, 0.94], "sprite": "asset:sprite/panel"}])
-obj('settingsTitle', parent='settingsBox', pos=[0, -65, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "sizeDelta": [1100, 130]}, {"type": "Text", "text": "Settings", "fontSize": 72, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1], "bold": True}])
-obj('speedCaption', parent='settingsBox', pos=[-230, 175, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [620, 80]}, {"type": "Text", "text": "View speed", "fontSize": 46, "alignment": "middleLeft", "color": [0.92, 0.93, 0.95, 1]}])
-obj('speedNumber', parent='settingsBox', pos=[390, 175, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [340, 80]}, {"type": "Text", "text": "5", "fontSize": 52, "alignment": "middleRight", "color": [1, 0.85, 0.55, 1], "bold": True, "wrap": False}])
-obj('speedSlider', parent='settingsBox', pos=[0, 95, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [1000, 70]}, {"type": "Slider", "minValue": 0.1, "maxValue": 10, "value": 5, "wholeNumbers": True}])
-obj('captionsCaption', parent='settingsBox', pos=[-230, -20, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [620, 80]}, {"type": "Text", "text": "Captions", "fontSize": 46, "alignment": "middleLeft", "color": [0.92, 0.93, 0.95, 1]}])
-obj('captionsSwitch', parent='settingsBox', pos=[350, -20, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [300, 100]}, {"type": "Image", "color": [0.1, 0.11, 0.14, 0.88], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menuSettings.switchCaptions"]}])
-obj('captionsState', parent='captionsSwitch',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Off", "fontSize": 44, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('vsyncCaption', parent='settingsBox', pos=[-230, -140, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [620, 80]}, {"type": "Text", "text": "Vsync", "fontSize": 46, "alignment": "middleLeft", "color": [0.92, 0.93, 0.95, 1]}])
-obj('vsyncSwitch', parent='settingsBox', pos=[350, -140, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [300, 100]}, {"type": "Image", "color": [0.1, 0.11, 0.14, 0.88], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menuSettings.switchVsync"]}])
-obj('vsyncState', parent='vsyncSwitch',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "On", "fontSize": 44, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('settingsBack', parent='settingsBox', pos=[0, -270, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [520, 100]}, {"type": "Image", "color": [0.45, 0.09, 0.08, 0.95], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menuSettings.back"]}])
-obj('settingsBackText', parent='settingsBack',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Back", "fontSize": 46, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('yesNo', parent='canvas', active=False,
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.55], "raycastTarget": True}, {"type": "FocusGroup", "first": "#noButton", "cancel": "#noButton:Button"}])
-obj('yesNoBox', parent='yesNo',
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [1100, 480]}, {"type": "Image", "color": [0.06, 0.065, 0.08, 0.94], "sprite": "asset:sprite/panel"}])
-obj('question', parent='yesNoBox',
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.72], "anchorMax": [0.5, 0.72], "sizeDelta": [1000, 140]}, {"type": "Text", "text": "Do you want to log out?", "fontSize": 56, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('yesButton', parent='yesNoBox', pos=[-220, -90, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [360, 112]}, {"type": "Image", "color": [0.45, 0.09, 0.08, 0.95], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menu.yes"]}])
-obj('yesText', parent='yesButton',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "Yes", "fontSize": 48, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('noButton', parent='yesNoBox', pos=[220, -90, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [360, 112]}, {"type": "Image", "color": [0.1, 0.11, 0.14, 0.88], "sprite": "asset:sprite/button", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:menu.no"]}])
-obj('noText', parent='noButton',
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Text", "text": "No", "fontSize": 48, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
+obj('vignette', parent='canvas', components=[fill(), image([0, 0, 0, 0.0])])
+label('title', 'canvas', (110, -130), [1100, 120], "NIGHTWAIL", 150, "middleLeft", BLOOD, anchor=(0, 1), pivot=[0, 1],
+      bold=True)
+button('startButton', 'canvas', (400, 40), [560, 112], RED_BUTTON, "#menu:menu.StartPlay", ('startText', "Start game"),
+       anchor=(0, 0.5))
+button('settingButton', 'canvas', (400, -100), [560, 112], DARK_BUTTON, "#menu:menuSettings.open",
+       ('settingText', "Settings"), anchor=(0, 0.5))
+button('exitButton', 'canvas', (400, -240), [560, 112], DARK_BUTTON, "#menu:menu.exit", ('exitText', "Exit"),
+       anchor=(0, 0.5))
+
+# The chapter panel: chapter two's button shows only once chapter one has been finished.
+screen('chapters', 'canvas', [0, 0, 0, 0.45], {"cancel": "#chapterBack:Button"})
+obj('chapterBox', parent='chapters', components=[rect([1000, 560]), image(PANEL, "panel")])
+button('chapter1', 'chapterBox', (-210, 50), [330, 300], RED_BUTTON, "#menu:menu.play", ('chapter1Text', "1"), font=150)
+obj('chapter2Locked', parent='chapterBox', pos=pos(210, 50), comment="Stands in the chapter-two button's place until chapter one has been finished (EndLVL shows one or the other); it takes no taps",
+    components=[rect([330, 300]), image([0.3, 0.31, 0.35, 0.7], "button")])
+label('chapter2LockedText', 'chapter2Locked', (0, 30), [330, 200], "2", 150, color=[0.45, 0.46, 0.5, 1])
+obj('chapter2LockedIcon', parent='chapter2Locked', pos=pos(0, -95),
+    components=[rect([80, 80]), image([0.62, 0.64, 0.7, 0.95], "padlock")])
+button('chapter2', 'chapterBox', (210, 50), [330, 300], RED_BUTTON, "#menu:menu.play2", ('chapter2Text', "2"), font=150,
+       active=False)
+button('chapterBack', 'chapterBox', (0, -200), [200, 100], DARK_BUTTON, "#menu:menu.Back", ('chapterBackText', "←"),
+       font=64)
+
+# The settings panel.
+screen('settingsPanel', 'canvas', [0, 0, 0, 0.55], {"cancel": "#settingsBack:Button"})
+obj('settingsBox', parent='settingsPanel', pos=pos(0, -80), components=[rect([1200, 700]), image(PANEL, "panel")])
+label('settingsTitle', 'settingsBox', (0, -65), [1100, 130], "Settings", 72, anchor=(0.5, 1), bold=True)
+label('speedCaption', 'settingsBox', (-230, 175), [620, 80], "View speed", 46, "middleLeft")
+label('speedNumber', 'settingsBox', (390, 175), [340, 80], "5", 52, "middleRight", AMBER, bold=True, wrap=False)
+obj('speedSlider', parent='settingsBox', pos=pos(0, 95),
+    components=[rect([1000, 70]), {"type": "Slider", "minValue": 0.1, "maxValue": 10, "value": 5, "wholeNumbers": True}])
+label('captionsCaption', 'settingsBox', (-230, -20), [620, 80], "Captions", 46, "middleLeft")
+button('captionsSwitch', 'settingsBox', (350, -20), [300, 100], DARK_BUTTON, "#menu:menuSettings.switchCaptions",
+       ('captionsState', "Off"), font=44)
+label('vsyncCaption', 'settingsBox', (-230, -140), [620, 80], "Vsync", 46, "middleLeft")
+button('vsyncSwitch', 'settingsBox', (350, -140), [300, 100], DARK_BUTTON, "#menu:menuSettings.switchVsync",
+       ('vsyncState', "On"), font=44)
+button('settingsBack', 'settingsBox', (0, -270), [520, 100], RED_BUTTON, "#menu:menuSettings.back",
+       ('settingsBackText', "Back"), font=46)
+
+# The exit question.
+screen('yesNo', 'canvas', [0, 0, 0, 0.55], {"first": "#noButton", "cancel": "#noButton:Button"})
+obj('yesNoBox', parent='yesNo', components=[rect([1100, 480]), image(PANEL, "panel")])
+label('question', 'yesNoBox', None, [1000, 140], "Do you want to log out?", 56, anchor=(0.5, 0.72))
+button('yesButton', 'yesNoBox', (-220, -90), [360, 112], RED_BUTTON, "#menu:menu.yes", ('yesText', "Yes"))
+button('noButton', 'yesNoBox', (220, -90), [360, 112], DARK_BUTTON, "#menu:menu.no", ('noText', "No"))
+
+# The intro shown when the game starts at the menu, and the loading screen.
 obj('intro', parent='canvas', comment="Shown when the game starts at the menu (not when a player comes back to it); a tap anywhere on it, Return, \"e\" or \"escape\" dismisses it",
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0.01, 0.01, 0.015, 1], "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:startScreen.skip"]}, {"type": "FocusGroup", "first": "#introButton"}])
-obj('introTitle', parent='intro', pos=[0, 90, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [1600, 260]}, {"type": "Text", "text": "NIGHTWAIL", "fontSize": 190, "alignment": "middleCenter", "color": [0.78, 0.12, 0.1, 1], "bold": True}])
-obj('introMoon', parent='intro', pos=[0, -150, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [120, 120]}, {"type": "Image", "color": [0.42, 0.5, 0.75, 0.55], "sprite": "asset:sprite/circle"}])
-obj('introButton', parent='intro', pos=[0, -330, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [150, 150]}, {"type": "Image", "color": [0.92, 0.93, 0.95, 0.85], "sprite": "asset:sprite/hand", "raycastTarget": True}, {"type": "Button", "onClick": ["#menu:startScreen.skip"]}])
-obj('loadscreen', parent='canvas', active=False,
-    components=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0.015, 0.015, 0.02, 1], "raycastTarget": True}])
-obj('loadingText', parent='loadscreen', pos=[0, 50, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [900, 110]}, {"type": "Text", "text": "Loading", "fontSize": 64, "alignment": "middleCenter", "color": [0.92, 0.93, 0.95, 1]}])
-obj('loadNumber', parent='loadscreen', pos=[0, -50, 0],
-    components=[{"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [400, 90]}, {"type": "Text", "text": "0%", "fontSize": 56, "alignment": "middleCenter", "color": [1, 0.85, 0.55, 1]}])
-obj('loadRing', parent='loadscreen', pos=[-120, 120, 0],
-    components=[{"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "sizeDelta": [110, 110]}, {"type": "Image", "color": [0.9, 0.9, 0.95, 0.8], "sprite": "asset:sprite/ring"}])
+    components=[fill(), image([0.01, 0.01, 0.015, 1], taps=True), click("#menu:startScreen.skip"),
+                {"type": "FocusGroup", "first": "#introButton"}])
+label('introTitle', 'intro', (0, 90), [1600, 260], "NIGHTWAIL", 190, color=BLOOD, bold=True)
+obj('introMoon', parent='intro', pos=pos(0, -150), components=[rect([120, 120]), image([0.42, 0.5, 0.75, 0.55], "circle")])
+obj('introButton', parent='intro', pos=pos(0, -330),
+    components=[rect([150, 150]), image([0.92, 0.93, 0.95, 0.85], "hand", True), click("#menu:startScreen.skip")])
+screen('loadscreen', 'canvas', [0.015, 0.015, 0.02, 1])
+label('loadingText', 'loadscreen', (0, 50), [900, 110], "Loading", 64)
+label('loadNumber', 'loadscreen', (0, -50), [400, 90], "0%", 56, color=AMBER)
+obj('loadRing', parent='loadscreen', pos=pos(-120, 120),
+    components=[rect([110, 110], anchor=(1, 0)), image([0.9, 0.9, 0.95, 0.8], "ring")])
+
 obj('menu',
     components=[{"type": "menu", "startgame": "#startText", "setting": "#settingText", "Exit": "#exitText", "loading": "#loadingText", "numberload": "#loadNumber", "yes_no": "#yesNo", "tochno": "#question", "yest": "#yesText", "not": "#noText", "StartLVL": "#chapters", "loadscene1": "#loadscreen"}, {"type": "EndLVL", "lvl2": "#chapter2", "lvl2Locked": "#chapter2Locked"}, {"type": "menuSettings", "SettingsPanel": "#settingsPanel", "sliderSens": "#speedSlider", "number": "#speedNumber", "Senss": "sens", "captionsValue": "#captionsState", "vsyncValue": "#vsyncState", "title": "#settingsTitle", "SpeedSens": "#speedCaption", "captionsLabel": "#captionsCaption", "vsyncLabel": "#vsyncCaption", "Back": "#settingsBackText"}, {"type": "startScreen", "startscreen": "#intro", "firstVisitOnly": True}])
 
